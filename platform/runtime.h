@@ -1,0 +1,59 @@
+// The C-runtime facilities the program relies on: the exit-time list,
+// the heap, byte streams, formatting into a buffer, string and character
+// helpers, and the path helpers (full path, split, join).
+#ifndef PLATFORM_RUNTIME_H
+#define PLATFORM_RUNTIME_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+// Exit-time list: up to EXIT_LIST_SIZE functions, run last-registered first
+// at every normal exit. Returns 0, or -1 when the list is full.
+const int16_t EXIT_LIST_SIZE = 32;
+typedef void (*ExitFunction)(void);
+int16_t registerAtExit(ExitFunction fn);
+// Runs the exit-time list, then ends the program with status & FFh.
+[[noreturn]] void exitProgram(int16_t status);
+
+// Heap. heapAlloc returns null when the heap is exhausted.
+void *heapAlloc(size_t sizeBytes);
+void heapFree(void *block);
+
+// Byte-mode streams. Modes "rb" (read) and "wb" (create or empty, write).
+struct Stream;
+Stream *streamOpen(const char *path, const char *mode);
+size_t streamRead(void *buf, size_t size, size_t count, Stream *stream);
+size_t streamWrite(const void *buf, size_t size, size_t count, Stream *stream);
+int16_t streamEof(Stream *stream);   // nonzero once a read delivered less than asked
+int16_t streamError(Stream *stream); // nonzero once a read or write failed
+int16_t streamClose(Stream *stream); // 0, or -1 when flushing or closing failed
+int16_t removeFile(const char *path); // 0 or -1
+
+// Formatting into a buffer of size bytes, printf conventions (%s %c %d %u
+// %x %X %ld %lu %lx with flags '-', '0', width and precision). The result is
+// always terminated and cut to fit; returns the number of characters stored.
+int16_t formatText(char *buf, size_t size, const char *format, ...);
+int16_t formatTextV(char *buf, size_t size, const char *format, va_list args);
+
+// Strings and characters (ASCII).
+size_t strLength(const char *s);
+char *strCopy(char *dst, const char *src);
+int16_t strCompare(const char *a, const char *b);
+char *strUpper(char *s); // a-z become A-Z in place
+void memCopy(void *dst, const void *src, size_t n);
+void memFill(void *dst, uint8_t value, size_t n);
+int16_t isAlnumChar(int16_t c);
+int16_t toLowerChar(int16_t c);
+int16_t toUpperChar(int16_t c);
+
+// Paths. fullPath: the absolute path of name on the current drive and
+// directory, with drive letter, into buf of limit bytes; null when it cannot
+// be built or does not fit. splitPath: drive ("C:"), directory (with leading
+// and trailing backslash), name and extension (with its dot); buffers of
+// at least 3, 66, 9 and 5 bytes. makePath joins the four parts.
+char *fullPath(char *buf, const char *name, size_t limit);
+void splitPath(const char *path, char *drive, char *dir, char *name, char *ext);
+void makePath(char *path, const char *drive, const char *dir, const char *name, const char *ext);
+
+#endif
