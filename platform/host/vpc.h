@@ -1,0 +1,121 @@
+// The virtual PC: the host implementation of the platform interface.
+//
+// One machine per process, on the program's own thread. A driver connects it
+// to the outside world: it supplies the clock, shows the screen, waits for
+// input and sounds the speaker. The headless test harness and the terminal
+// front end are the two drivers.
+//
+// Interrupts (timer tick, Ctrl-Break, Ctrl-C, critical error) are delivered
+// only at delivery points: inside every platform call and while the program
+// waits, and only while the interrupt flag is set. No interrupt nests in
+// itself.
+#ifndef PLATFORM_HOST_VPC_H
+#define PLATFORM_HOST_VPC_H
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/bios.h"
+
+namespace vpc {
+
+enum class Adapter {
+    Mda,             // monochrome display adapter, B000h
+    Cga,             // colour graphics adapter (snow-prone), B800h
+    EgaColor,        // EGA with a colour display
+    VgaColor,        // VGA with a colour display
+    EgaMono,         // EGA with a monochrome display, B000h
+    VgaMono,         // VGA with a monochrome display, B000h
+    CgaWithEgaMono,  // equipment word says colour, EGA BIOS says mono
+    MdaWithVgaColor, // equipment word says 80x25 mono, VGA BIOS says colour
+};
+
+struct MachineConfig {
+    Adapter adapter = Adapter::VgaColor;
+    uint16_t rows = 25;             // 43 or 50 on EGA/VGA
+    uint32_t heapBytes = 64 * 1024; // what heapAlloc may hand out in all
+    int64_t startTicks = -1;        // tick count at power-on; -1: local time of day
+};
+
+// What the driver shows: the active text screen.
+struct ScreenView {
+    const uint8_t *cells; // character, attribute, row after row
+    uint16_t rows;
+    uint16_t cols;
+    uint8_t cursorRow; // from 0
+    uint8_t cursorCol;
+    uint16_t cursorShape; // start line << 8 | end line
+    bool cursorVisible;   // shown, not hidden by shape or parked off screen
+    bool mono;            // a monochrome display
+};
+
+enum class WaitReason {
+    Key,  // the program waits for a key
+    Time, // the program waits for the clock to advance
+};
+
+class Driver {
+  public:
+    virtual ~Driver() = default;
+    // Monotonic time in nanoseconds; the tick count is derived from it.
+    virtual uint64_t nowNs() = 0;
+    // Shows the screen; called at wait points and at most once per tick.
+    virtual void present(const ScreenView &view) = 0;
+    // Blocks until input arrived (pushed with pressKey/pressCtrlBreak) or
+    // the clock reached deadlineNs.
+    virtual void waitInput(uint64_t deadlineNs, WaitReason reason) = 0;
+    // Speaker: hz > 0 turns a tone on, 0 turns it off.
+    virtual void sound(uint32_t hz) = 0;
+};
+
+// Resets the whole machine (memory, BIOS data area, vectors, keyboard,
+// heap, drives stay mapped) and connects the driver.
+void powerOn(const MachineConfig &config, Driver *driver);
+void powerOff();
+bool isPoweredOn();
+const MachineConfig &config();
+
+// The program's exit, carried to runProgram as an exception of the host.
+struct ProgramExit {
+    int status;
+};
+// Runs entry on the machine and then the exit-time list, as a program
+// returning from main does; returns the exit status 0-255. An exit from
+// inside the program (exitProgram, dosExit) ends up here too.
+int runProgram(int16_t (*entry)());
+
+// Keyboard: what a keystroke does. pressKey stores a BIOS key word in the
+// type-ahead buffer (15 keys); false when it was full. pressCtrlBreak
+// empties the buffer, sets the break flag, raises 1Bh and stores 0000h.
+bool pressKey(uint16_t word);
+void pressCtrlBreak();
+// The key word of a plain ASCII character on a US keyboard (0 for none).
+uint16_t keyWordForChar(char c);
+
+// Inside the platform: used by the DOS service and tests.
+void deliveryPoint();                        // delivers what is due
+void raiseInterrupt(uint8_t intNo, Regs *r); // calls the vector's handler
+bool takeKey(uint16_t word);                 // removes the first key if it is word
+int keyCount();
+uint8_t *memory();                           // the 1 MiB address space
+uint32_t tickCount();                        // BIOS count at 0040h:006Ch
+uint64_t tickPeriodNs();                     // 1e9 / 18.2065
+uint64_t bootNs();                           // driver time of power-on
+ScreenView screenView();
+bool interruptsEnabled();
+
+struct PortWrite {
+    uint16_t port;
+    uint8_t value;
+};
+const std::vector<PortWrite> &portWrites(); // every outPort since power-on
+void clearPortWrites();
+uint32_t speakerHz(); // tone sounding now, 0 when silent
+
+// Heap accounting, for tests and the fuzzer.
+uint32_t heapInUse();
+uint32_t heapBlocks();
+
+} // namespace vpc
+
+#endif

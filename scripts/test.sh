@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. --sanitize builds and runs them under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+set -eu
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+dir=build
+flags=()
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-asan
+  flags=(-DKELD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+fi
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300

@@ -1,0 +1,120 @@
+// The headless harness: a virtual PC driven by a script, in virtual time.
+//
+//   harness::Machine m({.adapter = vpc::Adapter::VgaColor});
+//   m.script().check([&] { EXPECT_EQ(m.row(12), "..."); }).keys("E").key(KEY_ENTER);
+//   int16_t result = m.run([] { return promptBox(...); });
+//
+// Time stands still unless the script lets ticks pass or the program waits
+// for the clock (then time jumps to the deadline). When the program waits
+// for a key and the script is empty, the run fails with ScriptExhausted and
+// the screen is printed.
+#ifndef TESTS_SUPPORT_HARNESS_H
+#define TESTS_SUPPORT_HARNESS_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/vpc.h"
+
+namespace harness {
+
+struct Options {
+    vpc::Adapter adapter = vpc::Adapter::VgaColor;
+    uint16_t rows = 25;
+    uint32_t heapBytes = 64 * 1024;
+    uint32_t startTicks = 0x0A0000; // 10 * 65536 ticks: about 10am
+};
+
+// The program waited for a key and the script had nothing left.
+struct ScriptExhausted {
+    std::string screen;
+};
+
+class Script {
+  public:
+    Script &key(uint16_t word);           // one BIOS key word
+    Script &keys(const std::string &text); // plain characters, US layout
+    Script &ctrlBreak();
+    Script &ticks(uint32_t n);            // let n timer ticks pass
+    Script &check(std::function<void()> fn); // runs when the program waits
+    bool empty() const { return actions_.empty(); }
+    size_t size() const { return actions_.size(); }
+
+  private:
+    friend class Machine;
+    struct Action {
+        enum Kind { Key, Break, Ticks, Check } kind;
+        uint32_t value;
+        std::function<void()> fn;
+    };
+    std::vector<Action> actions_;
+    size_t next_ = 0;
+};
+
+class Machine : public vpc::Driver {
+  public:
+    explicit Machine(const Options &options = Options());
+    ~Machine() override;
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
+
+    Script &script() { return script_; }
+
+    // Runs fn on the machine, with the script answering its waits.
+    template <class F> auto run(F fn) -> decltype(fn()) {
+        struct Guard {
+            Machine *m;
+            ~Guard() { m->running_ = false; }
+        } guard{this};
+        running_ = true;
+        return fn();
+    }
+    // Runs a whole program: entry, then the exit-time list; the exit status.
+    int runProgram(int16_t (*entry)());
+
+    // Lets n ticks pass outside a run (delivered at the next platform call).
+    void advanceTicks(uint32_t n);
+    // Screen as the user sees it. Rows and columns count from 1.
+    std::string row(int r) const;                  // characters of a row
+    std::string text(int r, int c, int len) const; // part of a row
+    uint8_t attr(int r, int c) const;
+    uint8_t ch(int r, int c) const;
+    uint16_t cell(int r, int c) const; // attribute << 8 | character
+    // Attribute map of part of a row: one legend character a cell, '?' for
+    // an attribute the legend does not name.
+    std::string attrs(int r, int c, int len, const std::map<char, uint8_t> &legend) const;
+    int cursorRow() const; // from 1, BIOS cursor of page 0
+    int cursorCol() const;
+    uint16_t cursorShape() const;
+    std::vector<uint8_t> snapshot() const; // all cells, for before/after
+    std::string dump() const;              // the screen as text, for failures
+    std::vector<uint32_t> tones() const { return tones_; } // sound() calls: hz, 0 for off
+    uint64_t now() const { return now_; }
+
+    // Driver
+    uint64_t nowNs() override { return now_; }
+    void present(const vpc::ScreenView &view) override;
+    void waitInput(uint64_t deadlineNs, vpc::WaitReason reason) override;
+    void sound(uint32_t hz) override { tones_.push_back(hz); }
+
+    int presents() const { return presents_; }
+
+  private:
+    Script script_;
+    uint64_t now_ = 0;
+    bool running_ = false;
+    int presents_ = 0;
+    std::vector<uint32_t> tones_;
+};
+
+// Runs fn in a child process and returns its exit status (or 128 + signal).
+int runInChild(const std::function<int()> &fn);
+
+} // namespace harness
+
+#endif
