@@ -1,0 +1,29 @@
+// Drive letters of the virtual PC mapped to host directories, for the DOS
+// file service. Mappings outlive powerOn; the service's own state (open
+// files, current directories, current drive) is reset by dosServiceReset.
+#ifndef PLATFORM_HOST_DRIVES_H
+#define PLATFORM_HOST_DRIVES_H
+
+#include <string>
+
+namespace vpc {
+
+enum class DriveKind {
+    FixedDisk, // read and write
+    CdRom,     // read-only, removable: a missing or empty directory is "no disc"
+};
+
+// Maps letter (A-Z, either case) to hostDir. false, with a one-line reason
+// in *error, when the letter or directory cannot be used.
+bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::string *error);
+void unmapAllDrives();
+// The drive current at power-on (default: the first fixed disk, else A).
+void setStartDrive(char letter);
+
+// Closes every file, puts each drive's current directory back at its root
+// and selects the start drive. Called by powerOn and powerOff.
+void dosServiceReset();
+
+} // namespace vpc
+
+#endif
