@@ -33,6 +33,7 @@ enum class Adapter {
 struct MachineConfig {
     Adapter adapter = Adapter::VgaColor;
     uint16_t rows = 25;             // 43 or 50 on EGA/VGA
+    uint16_t cols = 80;             // 40 for a 40-column mode
     uint32_t heapBytes = 64 * 1024; // what heapAlloc may hand out in all
     int64_t startTicks = -1;        // tick count at power-on; -1: local time of day
 };

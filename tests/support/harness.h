@@ -26,6 +26,7 @@ namespace harness {
 struct Options {
     vpc::Adapter adapter = vpc::Adapter::VgaColor;
     uint16_t rows = 25;
+    uint16_t cols = 80;
     uint32_t heapBytes = 64 * 1024;
     uint32_t startTicks = 0x0A0000; // 10 * 65536 ticks: about 10am
 };
@@ -38,7 +39,8 @@ struct ScriptExhausted {
 class Script {
   public:
     Script &key(uint16_t word);           // one BIOS key word
-    Script &keys(const std::string &text); // plain characters, US layout
+    // Plain characters (US layout), typed ahead: all in the buffer at once.
+    Script &keys(const std::string &text);
     Script &ctrlBreak();
     Script &ticks(uint32_t n);            // let n timer ticks pass
     Script &check(std::function<void()> fn); // runs when the program waits
