@@ -1,0 +1,67 @@
+// Break and critical-error hooks.
+//
+// installHooks takes over interrupts 1Bh (Ctrl-Break), 23h (Ctrl-C) and 24h
+// (DOS critical error) so that neither break key stops the program and a
+// disk or device failure inside a DOS call is answered by the user in a
+// Retry/Abort message box. removeHooks gives the three vectors back; it is
+// put on the exit-time list the first time the hooks go in.
+#ifndef HOOKS_HOOKS_H
+#define HOOKS_HOOKS_H
+
+#include <stdint.h>
+
+#include "platform/bios.h"
+
+struct ColorScheme;
+
+// 1 while 1Bh, 23h and 24h point at the handlers below.
+extern uint8_t hooksInstalled;
+// 1 once removeHooks is on the exit-time list; keeps it there only once.
+extern uint8_t hooksRegistered;
+
+// What the three vectors held when installHooks ran.
+extern InterruptHandler oldBreakVector;    // 1Bh
+extern InterruptHandler oldCtrlCVector;    // 23h
+extern InterruptHandler oldCriticalVector; // 24h
+
+// Colours of the critical-error box; set by installHooks.
+extern const ColorScheme *errorScheme;
+
+// The second line of the critical-error box, by DOS error code 0-12;
+// higher codes show the last one ("General fault").
+const int16_t CRITICAL_ERROR_CODES = 13;
+extern const char *const criticalErrorTexts[CRITICAL_ERROR_CODES];
+
+// First line of a disk error: "Error on drive A:", the letter at index 15
+// patched with the failing drive (it keeps the last letter written).
+const int16_t DRIVE_LETTER_INDEX = 15;
+extern char driveErrorText[18];
+// First line of any other error.
+extern const char deviceErrorText[];
+// The message is "%s\n%s" of the two lines, in a 128-byte buffer.
+extern const char criticalFormat[];
+extern const char criticalTitle[]; // "Error"
+const int16_t CRITICAL_MESSAGE_SIZE = 128;
+extern char criticalMessage[CRITICAL_MESSAGE_SIZE];
+
+// 0 when the hooks are in place; -1 when they already were (nothing
+// changes, not even the scheme) or the exit-time list is full (the hooks
+// are then taken out again).
+int16_t installHooks(const ColorScheme *scheme);
+// 0 after restoring the saved vectors; -1 when the hooks are not in.
+int16_t removeHooks(void);
+
+// 1Bh: clears the BIOS break flag, nothing else.
+void breakHandler(Regs *regs);
+// 23h: returns at once; DOS carries on with the interrupted call.
+void ctrlCHandler(Regs *regs);
+// 24h: AH bit 7 clear = disk error on drive AL (0 = A), DI low byte the
+// error code. Asks Retry/Abort; AX = 1 (retry) or 3 (fail) on return.
+// Makes no DOS call and uses no heap.
+void criticalErrorHandler(Regs *regs);
+
+// Back to the start state (flags, saved vectors, texts); the machine's
+// vectors are not touched.
+void hooksReset(void);
+
+#endif
