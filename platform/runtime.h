@@ -16,6 +16,10 @@ int16_t registerAtExit(ExitFunction fn);
 // Runs the exit-time list, then ends the program with status & FFh.
 [[noreturn]] void exitProgram(int16_t status);
 
+// Puts the runtime back to its start state (empty exit list, no open
+// streams); the machine calls it at power-on.
+void runtimeReset(void);
+
 // Heap. heapAlloc returns null when the heap is exhausted.
 void *heapAlloc(size_t sizeBytes);
 void heapFree(void *block);

@@ -98,10 +98,10 @@ void deliveryPoint();                        // delivers what is due
 void raiseInterrupt(uint8_t intNo, Regs *r); // calls the vector's handler
 bool takeKey(uint16_t word);                 // removes the first key if it is word
 int keyCount();
-uint8_t *memory();                           // the 1 MiB address space
-uint32_t tickCount();                        // BIOS count at 0040h:006Ch
-uint64_t tickPeriodNs();                     // 1e9 / 18.2065
-uint64_t bootNs();                           // driver time of power-on
+uint8_t *memory();       // the 1 MiB address space
+uint32_t tickCount();    // BIOS count at 0040h:006Ch
+uint64_t tickPeriodNs(); // 1e9 / 18.2065
+uint64_t bootNs();       // driver time of power-on
 ScreenView screenView();
 bool interruptsEnabled();
 

@@ -38,11 +38,11 @@ struct ScriptExhausted {
 
 class Script {
   public:
-    Script &key(uint16_t word);           // one BIOS key word
+    Script &key(uint16_t word); // one BIOS key word
     // Plain characters (US layout), typed ahead: all in the buffer at once.
     Script &keys(const std::string &text);
     Script &ctrlBreak();
-    Script &ticks(uint32_t n);            // let n timer ticks pass
+    Script &ticks(uint32_t n);               // let n timer ticks pass
     Script &check(std::function<void()> fn); // runs when the program waits
     bool empty() const { return actions_.empty(); }
     size_t size() const { return actions_.size(); }
@@ -51,7 +51,8 @@ class Script {
     friend class Machine;
     struct Action {
         enum Kind { Key, Break, Ticks, Check } kind;
-        uint32_t value;
+        uint32_t value;              // ticks
+        std::vector<uint16_t> words; // keys, typed ahead together
         std::function<void()> fn;
     };
     std::vector<Action> actions_;
@@ -93,8 +94,8 @@ class Machine : public vpc::Driver {
     int cursorRow() const; // from 1, BIOS cursor of page 0
     int cursorCol() const;
     uint16_t cursorShape() const;
-    std::vector<uint8_t> snapshot() const; // all cells, for before/after
-    std::string dump() const;              // the screen as text, for failures
+    std::vector<uint8_t> snapshot() const;                 // all cells, for before/after
+    std::string dump() const;                              // the screen as text, for failures
     std::vector<uint32_t> tones() const { return tones_; } // sound() calls: hz, 0 for off
     uint64_t now() const { return now_; }
 

@@ -1,0 +1,149 @@
+// The keyboard: the BIOS type-ahead buffer (15 keys) in the BIOS data area,
+// interrupt 16h, and Ctrl-Break.
+#include "platform/host/machine_internal.h"
+
+namespace vpc {
+namespace detail {
+
+namespace {
+const uint16_t BUF_START = 0x1E; // offsets in the BIOS data area
+const uint16_t BUF_END = 0x3E;
+bool breakPending = false;
+
+uint16_t head() {
+    return bdaWord(0x1A);
+}
+uint16_t tail() {
+    return bdaWord(0x1C);
+}
+uint16_t advance(uint16_t at) {
+    return at + 2 >= BUF_END ? BUF_START : uint16_t(at + 2);
+}
+bool empty() {
+    return head() == tail();
+}
+uint16_t first() {
+    return bdaWord(head());
+}
+void dropFirst() {
+    setBdaWord(0x1A, advance(head()));
+}
+bool store(uint16_t word) {
+    uint16_t next = advance(tail());
+    if (next == head()) return false;
+    setBdaWord(tail(), word);
+    setBdaWord(0x1C, next);
+    return true;
+}
+} // namespace
+
+void keyboardPowerOn() {
+    breakPending = false;
+    setBdaWord(0x1A, BUF_START);
+    setBdaWord(0x1C, BUF_START);
+    setBdaWord(0x80, BUF_START);
+    setBdaWord(0x82, BUF_END);
+}
+
+void deliverKeyboard() {
+    if (!breakPending) return;
+    breakPending = false;
+    // What the keyboard interrupt does on Ctrl-Break.
+    setBdaWord(0x1A, BUF_START);
+    setBdaWord(0x1C, BUF_START);
+    mem[0x471] |= 0x80;
+    setInterruptFlag(false);
+    Regs r{};
+    raiseInterrupt(0x1B, &r);
+    store(0x0000);
+    setInterruptFlag(true);
+}
+
+void keyboardService(Regs *r) {
+    switch (r->h.ah) {
+    case 0x00:
+    case 0x10:
+        while (empty())
+            waitForInput(WaitReason::Key);
+        markActivity();
+        r->x.ax = first();
+        dropFirst();
+        break;
+    case 0x01:
+    case 0x11:
+        if (empty()) {
+            r->x.flags |= FLAG_ZERO;
+            idlePoll(WaitReason::Key);
+        } else {
+            r->x.flags &= uint16_t(~FLAG_ZERO);
+            r->x.ax = first();
+        }
+        break;
+    case 0x02:
+        r->h.al = mem[0x417];
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace detail
+
+using namespace detail;
+
+bool pressKey(uint16_t word) {
+    return store(word);
+}
+
+void pressCtrlBreak() {
+    breakPending = true;
+}
+
+bool takeKey(uint16_t word) {
+    if (empty() || first() != word) return false;
+    dropFirst();
+    return true;
+}
+
+int keyCount() {
+    int n = 0;
+    for (uint16_t at = head(); at != tail(); at = advance(at))
+        n++;
+    return n;
+}
+
+uint16_t keyWordForChar(char c) {
+    // Scan codes of the US layout, by row of the keyboard.
+    static const char *const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
+                                       "\\zxcvbnm,./"};
+    static const char *const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
+                                          "|ZXCVBNM<>?"};
+    static const uint8_t firstScan[] = {0x02, 0x10, 0x1E, 0x2B};
+    uint8_t ch = uint8_t(c);
+    switch (ch) {
+    case ' ':
+        return 0x3920;
+    case '\r':
+    case '\n':
+        return 0x1C0D;
+    case 0x1B:
+        return 0x011B;
+    case '\b':
+        return 0x0E08;
+    case '\t':
+        return 0x0F09;
+    default:
+        break;
+    }
+    for (int r = 0; r < 4; r++)
+        for (int i = 0; rows[r][i]; i++) {
+            uint8_t scan = uint8_t(firstScan[r] + i);
+            if (ch == uint8_t(rows[r][i]) || ch == uint8_t(shifted[r][i]))
+                return uint16_t(scan << 8 | ch);
+            // Ctrl with a letter gives its control code.
+            if (ch >= 1 && ch <= 26 && rows[r][i] == 'a' + ch - 1) return uint16_t(scan << 8 | ch);
+        }
+    return 0;
+}
+
+} // namespace vpc

@@ -1,0 +1,187 @@
+// Time and sound: the BIOS tick count (18.2 a second, from the driver's
+// clock), interrupt 1Ah, the timer interrupt that calls vector 1Ch, timer
+// counter 2 and the speaker gate, and the I/O port map.
+#include <ctime>
+#include <vector>
+
+#include "platform/host/machine_internal.h"
+
+namespace vpc {
+namespace detail {
+
+namespace {
+const uint32_t TICKS_PER_DAY = 0x1800B0;
+const uint64_t PIT_HZ = 1193182;
+// One tick is 65536 periods of the 1.193182 MHz timer.
+const uint64_t TICK_NS = 65536ull * 1000000000ull / PIT_HZ;
+const uint64_t MAX_CATCH_UP = 1000; // ticks delivered at one point at most
+
+uint64_t delivered = 0; // ticks delivered since power-on
+uint64_t presentedAt = ~0ull;
+uint32_t lastRead = 0xFFFFFFFF;
+bool inTimer = false;
+
+std::vector<PortWrite> writes;
+uint8_t port61 = 0x30;
+uint16_t divisor = 0;
+bool expectHigh = false;
+uint32_t soundingHz = 0;
+
+uint32_t count() {
+    return uint32_t(bdaWord(0x6C)) | uint32_t(bdaWord(0x6E)) << 16;
+}
+void setCount(uint32_t c) {
+    setBdaWord(0x6C, uint16_t(c));
+    setBdaWord(0x6E, uint16_t(c >> 16));
+}
+
+void updateSound() {
+    uint32_t hz = 0;
+    if ((port61 & 3) == 3) hz = uint32_t(PIT_HZ / (divisor ? divisor : 65536));
+    if (hz != soundingHz) {
+        soundingHz = hz;
+        driver()->sound(hz);
+    }
+}
+} // namespace
+
+uint64_t nextTickNs() {
+    return bootNs() + (delivered + 1) * TICK_NS;
+}
+
+void timerPowerOn() {
+    const MachineConfig &c = config();
+    uint32_t start;
+    if (c.startTicks >= 0) {
+        start = uint32_t(c.startTicks % TICKS_PER_DAY);
+    } else {
+        std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        uint32_t seconds = uint32_t(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+        start = uint32_t(uint64_t(seconds) * TICKS_PER_DAY / 86400);
+    }
+    setCount(start);
+    mem[0x470] = 0;
+    delivered = 0;
+    presentedAt = ~0ull;
+    lastRead = 0xFFFFFFFF;
+    inTimer = false;
+    writes.clear();
+    port61 = 0x30;
+    divisor = 0;
+    expectHigh = false;
+    soundingHz = 0;
+}
+
+void deliverTimer() {
+    if (inTimer) return;
+    uint64_t due = (driver()->nowNs() - bootNs()) / TICK_NS;
+    if (due <= delivered) return;
+    if (due - delivered > MAX_CATCH_UP)
+        delivered = due - MAX_CATCH_UP; // a stalled host: drop what is long past
+    inTimer = true;
+    struct Leave {
+        ~Leave() { inTimer = false; }
+    } leave;
+    while (delivered < due) {
+        delivered++;
+        uint32_t c = count() + 1;
+        if (c >= TICKS_PER_DAY) {
+            c = 0;
+            mem[0x470] = 1;
+        }
+        setCount(c);
+        // The timer interrupt: entered with interrupts off, calls 1Ch.
+        setInterruptFlag(false);
+        Regs r{};
+        raiseInterrupt(0x1C, &r);
+        setInterruptFlag(true); // the interrupt return restores the flag
+    }
+    if (presentedAt != delivered) {
+        presentedAt = delivered;
+        driver()->present(screenView());
+    }
+}
+
+void timeService(Regs *r) {
+    switch (r->h.ah) {
+    case 0x00: {
+        uint32_t c = count();
+        r->x.cx = uint16_t(c >> 16);
+        r->x.dx = uint16_t(c);
+        r->h.al = mem[0x470];
+        mem[0x470] = 0;
+        if (c == lastRead)
+            idlePoll(WaitReason::Time);
+        else
+            markActivity();
+        lastRead = c;
+        break;
+    }
+    case 0x01:
+        setCount(uint32_t(r->x.cx) << 16 | r->x.dx);
+        mem[0x470] = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t speakerIn(uint16_t port) {
+    switch (port) {
+    case 0x3DA:
+    case 0x3BA:
+        return retraceStatus();
+    case 0x61:
+        return port61;
+    default:
+        return 0xFF;
+    }
+}
+
+void speakerOut(uint16_t port, uint8_t value) {
+    writes.push_back({port, value});
+    switch (port) {
+    case 0x43:
+        if ((value & 0xC0) == 0x80) // counter 2
+            expectHigh = false;
+        break;
+    case 0x42:
+        if (expectHigh)
+            divisor = uint16_t((divisor & 0x00FF) | value << 8);
+        else
+            divisor = uint16_t((divisor & 0xFF00) | value);
+        expectHigh = !expectHigh;
+        updateSound();
+        break;
+    case 0x61:
+        port61 = value;
+        updateSound();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace detail
+
+using namespace detail;
+
+uint32_t tickCount() {
+    return count();
+}
+uint64_t tickPeriodNs() {
+    return TICK_NS;
+}
+const std::vector<PortWrite> &portWrites() {
+    return writes;
+}
+void clearPortWrites() {
+    writes.clear();
+}
+uint32_t speakerHz() {
+    return soundingHz;
+}
+
+} // namespace vpc

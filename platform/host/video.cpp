@@ -1,0 +1,154 @@
+// The video adapters: interrupts 10h and 11h, text memory, the cursor, and
+// the status port whose retrace bit toggles on every read.
+#include <cstring>
+
+#include "platform/host/machine_internal.h"
+
+namespace vpc::detail {
+
+namespace {
+uint8_t retrace = 0;
+
+bool hasEgaBios() {
+    Adapter a = config().adapter;
+    return a != Adapter::Mda && a != Adapter::Cga;
+}
+// What an EGA/VGA BIOS reports in BH: 0 colour, 1 monochrome.
+uint8_t egaMonoFlag() {
+    Adapter a = config().adapter;
+    return (a == Adapter::EgaMono || a == Adapter::VgaMono || a == Adapter::CgaWithEgaMono) ? 1 : 0;
+}
+uint16_t equipmentVideoBits() {
+    switch (config().adapter) {
+    case Adapter::Mda:
+    case Adapter::EgaMono:
+    case Adapter::VgaMono:
+    case Adapter::MdaWithVgaColor:
+        return 0x30;
+    case Adapter::Cga:
+    case Adapter::CgaWithEgaMono:
+        return 0x20;
+    default:
+        return 0x00; // EGA/VGA with its own BIOS
+    }
+}
+uint16_t rows() {
+    return config().rows;
+}
+uint16_t cols() {
+    return config().cols;
+}
+
+void blankRect(int top, int left, int bottom, int right, uint8_t attr) {
+    for (int r = top; r <= bottom; r++)
+        for (int c = left; c <= right; c++) {
+            uint32_t at = videoBase() + uint32_t(r * cols() + c) * 2;
+            mem[at] = ' ';
+            mem[at + 1] = attr;
+        }
+}
+void copyRow(int from, int to, int left, int right) {
+    uint32_t base = videoBase();
+    std::memmove(mem + base + uint32_t(to * cols() + left) * 2,
+                 mem + base + uint32_t(from * cols() + left) * 2, size_t(right - left + 1) * 2);
+}
+
+void scroll(Regs *r, bool up) {
+    int top = r->h.ch, left = r->h.cl, bottom = r->h.dh, right = r->h.dl;
+    if (bottom >= rows()) bottom = rows() - 1;
+    if (right >= cols()) right = cols() - 1;
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    int lines = r->h.al;
+    uint8_t attr = r->h.bh;
+    if (lines == 0 || lines >= height) {
+        blankRect(top, left, bottom, right, attr);
+        return;
+    }
+    if (up) {
+        for (int row = top; row + lines <= bottom; row++)
+            copyRow(row + lines, row, left, right);
+        blankRect(bottom - lines + 1, left, bottom, right, attr);
+    } else {
+        for (int row = bottom; row - lines >= top; row--)
+            copyRow(row - lines, row, left, right);
+        blankRect(top, left, top + lines - 1, right, attr);
+    }
+}
+} // namespace
+
+bool adapterIsMono() {
+    return equipmentVideoBits() == 0x30;
+}
+
+uint32_t videoBase() {
+    return adapterIsMono() ? 0xB0000 : 0xB8000;
+}
+
+void videoPowerOn() {
+    retrace = 0;
+    bool mono = adapterIsMono();
+    setBdaWord(0x10, uint16_t(0x0001 | equipmentVideoBits())); // a diskette drive, the display
+    mem[0x449] = mono ? 7 : (cols() == 40 ? 1 : 3);
+    setBdaWord(0x4A, cols());
+    setBdaWord(0x4C, uint16_t(rows() * cols() * 2));
+    mem[0x460] = mono ? 0x0C : 0x07; // end line
+    mem[0x461] = mono ? 0x0B : 0x06; // start line
+    mem[0x462] = 0;
+    mem[0x484] = uint8_t(rows() - 1);
+    setBdaWord(0x63, mono ? 0x3B4 : 0x3D4);
+    blankRect(0, 0, rows() - 1, cols() - 1, 0x07);
+}
+
+void videoService(Regs *r) {
+    uint8_t page = r->h.bh & 7;
+    switch (r->h.ah) {
+    case 0x01: // cursor shape
+        mem[0x460] = r->h.cl;
+        mem[0x461] = r->h.ch;
+        break;
+    case 0x02: // cursor position
+        mem[0x450 + page * 2] = r->h.dl;
+        mem[0x451 + page * 2] = r->h.dh;
+        break;
+    case 0x03: // read cursor
+        r->h.dl = mem[0x450 + page * 2];
+        r->h.dh = mem[0x451 + page * 2];
+        r->h.cl = mem[0x460];
+        r->h.ch = mem[0x461];
+        break;
+    case 0x06:
+        scroll(r, true);
+        break;
+    case 0x07:
+        scroll(r, false);
+        break;
+    case 0x0F: // video state
+        r->h.al = mem[0x449];
+        r->h.ah = uint8_t(cols());
+        r->h.bh = mem[0x462];
+        break;
+    case 0x12: // EGA information
+        if (r->h.bl == 0x10 && hasEgaBios()) {
+            r->h.bh = egaMonoFlag();
+            r->h.bl = 0x03; // 256 KiB
+            r->x.cx = 0x0009;
+        }
+        break;
+    case 0x11: // character generator; AL=30h: font information
+        if (r->h.al == 0x30 && hasEgaBios()) {
+            r->h.dl = uint8_t(rows() - 1);
+            r->x.cx = rows() > 25 ? 8 : (egaMonoFlag() ? 14 : 16);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t retraceStatus() {
+    retrace ^= 1;
+    return uint8_t(retrace | retrace << 3); // bit 0 display enable, bit 3 vertical
+}
+
+} // namespace vpc::detail

@@ -1,0 +1,224 @@
+// The headless harness: a vpc::Driver that answers the program's waits
+// from a script, in virtual time.
+#include "tests/support/harness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+// The system's modules put back to their start state for every machine.
+// Declared weak: a test program links only the folders it tests.
+#define KELD_MODULE_RESETS(X)                                                                      \
+    X(screenReset)                                                                                 \
+    X(keyboardReset)                                                                               \
+    X(soundReset)                                                                                  \
+    X(windowReset)                                                                                 \
+    X(msgboxReset)                                                                                 \
+    X(promptReset)                                                                                 \
+    X(hooksReset)                                                                                  \
+    X(clockReset)                                                                                  \
+    X(installerReset)
+#define KELD_DECLARE_WEAK(name) extern void name(void) __attribute__((weak));
+KELD_MODULE_RESETS(KELD_DECLARE_WEAK)
+
+namespace harness {
+
+namespace {
+void resetSystem() {
+#define KELD_CALL_IF_LINKED(name)                                                                  \
+    if (name) name();
+    KELD_MODULE_RESETS(KELD_CALL_IF_LINKED)
+}
+} // namespace
+
+Script &Script::key(uint16_t word) {
+    actions_.push_back({Action::Key, 0, {word}, {}});
+    return *this;
+}
+
+Script &Script::keys(const std::string &text) {
+    Action a{Action::Key, 0, {}, {}};
+    for (char c : text) {
+        uint16_t w = vpc::keyWordForChar(c);
+        EXPECT_NE(w, 0) << "no key for character " << int(c);
+        a.words.push_back(w);
+    }
+    if (!a.words.empty()) actions_.push_back(a);
+    return *this;
+}
+
+Script &Script::ctrlBreak() {
+    actions_.push_back({Action::Break, 0, {}, {}});
+    return *this;
+}
+
+Script &Script::ticks(uint32_t n) {
+    actions_.push_back({Action::Ticks, n, {}, {}});
+    return *this;
+}
+
+Script &Script::check(std::function<void()> fn) {
+    actions_.push_back({Action::Check, 0, {}, std::move(fn)});
+    return *this;
+}
+
+Machine::Machine(const Options &options) {
+    vpc::MachineConfig c;
+    c.adapter = options.adapter;
+    c.rows = options.rows;
+    c.cols = options.cols;
+    c.heapBytes = options.heapBytes;
+    c.startTicks = options.startTicks;
+    vpc::powerOn(c, this);
+    resetSystem();
+}
+
+Machine::~Machine() {
+    vpc::powerOff();
+}
+
+int Machine::runProgram(int16_t (*entry)()) {
+    return run([entry] {
+        try {
+            return vpc::runProgram(entry);
+        } catch (const ScriptExhausted &e) {
+            ADD_FAILURE() << "the program waits for a key and the script is empty; screen:\n"
+                          << e.screen;
+            return -1;
+        }
+    });
+}
+
+void Machine::advanceTicks(uint32_t n) {
+    now_ += uint64_t(n) * vpc::tickPeriodNs();
+}
+
+void Machine::present(const vpc::ScreenView &) {
+    presents_++;
+}
+
+void Machine::waitInput(uint64_t deadlineNs, vpc::WaitReason reason) {
+    while (script_.next_ < script_.actions_.size()) {
+        Script::Action &a = script_.actions_[script_.next_++];
+        switch (a.kind) {
+        case Script::Action::Key:
+            for (uint16_t w : a.words)
+                vpc::pressKey(w);
+            return;
+        case Script::Action::Break:
+            vpc::pressCtrlBreak();
+            return;
+        case Script::Action::Ticks:
+            advanceTicks(a.value);
+            return;
+        case Script::Action::Check:
+            a.fn();
+            continue;
+        }
+    }
+    if (reason == vpc::WaitReason::Time) {
+        if (now_ < deadlineNs) now_ = deadlineNs;
+        return;
+    }
+    throw ScriptExhausted{dump()};
+}
+
+namespace {
+const uint8_t *cellAt(int r, int c) {
+    vpc::ScreenView v = vpc::screenView();
+    return v.cells + ((r - 1) * v.cols + (c - 1)) * 2;
+}
+} // namespace
+
+std::string Machine::row(int r) const {
+    return text(r, 1, vpc::config().cols);
+}
+
+std::string Machine::text(int r, int c, int len) const {
+    std::string s;
+    for (int i = 0; i < len; i++)
+        s += char(cellAt(r, c + i)[0]);
+    return s;
+}
+
+uint8_t Machine::attr(int r, int c) const {
+    return cellAt(r, c)[1];
+}
+uint8_t Machine::ch(int r, int c) const {
+    return cellAt(r, c)[0];
+}
+uint16_t Machine::cell(int r, int c) const {
+    return uint16_t(cellAt(r, c)[0] | cellAt(r, c)[1] << 8);
+}
+
+std::string Machine::attrs(int r, int c, int len, const std::map<char, uint8_t> &legend) const {
+    std::string s;
+    for (int i = 0; i < len; i++) {
+        char mark = '?';
+        for (auto &entry : legend)
+            if (entry.second == attr(r, c + i)) mark = entry.first;
+        s += mark;
+    }
+    return s;
+}
+
+int Machine::cursorRow() const {
+    return vpc::screenView().cursorRow + 1;
+}
+int Machine::cursorCol() const {
+    return vpc::screenView().cursorCol + 1;
+}
+uint16_t Machine::cursorShape() const {
+    return vpc::screenView().cursorShape;
+}
+
+std::vector<uint8_t> Machine::snapshot() const {
+    vpc::ScreenView v = vpc::screenView();
+    return std::vector<uint8_t>(v.cells, v.cells + v.rows * v.cols * 2);
+}
+
+std::string Machine::dump() const {
+    vpc::ScreenView v = vpc::screenView();
+    std::ostringstream out;
+    out << "    +" << std::string(v.cols, '-') << "+\n";
+    for (int r = 1; r <= v.rows; r++) {
+        char num[8];
+        std::snprintf(num, sizeof num, "%3d |", r);
+        out << num;
+        for (int c = 1; c <= v.cols; c++) {
+            uint8_t ch = cellAt(r, c)[0];
+            out << (ch >= 0x20 && ch < 0x7F ? char(ch) : (ch == 0 ? ' ' : '#'));
+        }
+        out << "|\n";
+    }
+    out << "    +" << std::string(v.cols, '-') << "+\n";
+    out << "cursor " << int(v.cursorRow) + 1 << "," << int(v.cursorCol) + 1 << " shape " << std::hex
+        << v.cursorShape << (v.cursorVisible ? "" : " (hidden)") << "\n";
+    return out.str();
+}
+
+int runInChild(const std::function<int()> &fn) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int status = 127;
+        try {
+            status = fn();
+        } catch (...) {
+            status = 126;
+        }
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0) {
+    }
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return -1;
+}
+
+} // namespace harness
