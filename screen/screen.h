@@ -1,0 +1,87 @@
+// The text screen: the one ScreenState record shared by every writer, video
+// detection, direct reads and writes of character cells in video memory
+// (paced by the display retrace on a snowing adapter), a block copy of a
+// rectangle of cells, the BIOS cursor services with a 10-entry cursor stack,
+// BIOS rectangle scrolling, the whole-screen clear and the status line.
+//
+// Positions count from 1. The cell of row r, column c lies at byte
+// ((r - 1) * screenCols + (c - 1)) * 2 of videoSeg. A cell word holds the
+// character in its low byte and the attribute in its high byte.
+#ifndef SCREEN_SCREEN_H
+#define SCREEN_SCREEN_H
+
+#include <stdint.h>
+
+struct ScreenState {
+    uint16_t videoSeg;   // B800h colour, B000h monochrome
+    uint16_t cellOffset; // byte offset of the next cell operation; always even
+    uint16_t textAttr;   // attribute of written characters and blank lines (low byte)
+    uint16_t snowCheck;  // nonzero: every cell access waits for a retrace
+    int16_t screenRows;
+    int16_t screenCols;
+    uint16_t videoPage; // active display page, for the cursor services
+    uint16_t isColor;   // 0 for an 80x25 monochrome display, else 1
+};
+
+extern ScreenState screen;
+
+// The status line: its row (default 25) and attribute (default 70h).
+extern int16_t statusRow;
+extern uint16_t statusAttr;
+
+// Cursor shape word: start scan line << 8 | end scan line; bit 2000h hides.
+const uint16_t CURSOR_HIDDEN = 0x2000;
+
+// The cursor stack: shape and position (row << 8 | column, from 1).
+struct CursorSave {
+    uint16_t shape;
+    uint16_t position;
+};
+const int16_t CURSOR_STACK_SIZE = 10;
+extern CursorSave cursorStack[CURSOR_STACK_SIZE];
+extern int16_t cursorDepth;
+
+// Puts every global of the screen module back to its start state.
+void screenReset(void);
+
+// Fills ScreenState from the BIOS; cellOffset = 0, textAttr untouched.
+void detectVideo(void);
+
+// Cell operations at cellOffset; each advances cellOffset by 2.
+void vputc(uint16_t ch);      // (textAttr << 8) | ch
+void vputcell(uint16_t cell); // the whole word
+void vputattr(uint16_t attr); // the attribute byte only
+uint16_t vgetcell(void);      // reads the word
+void vputs(const char *text); // vputc for each byte up to the zero
+void vputcn(uint16_t ch, int16_t count);
+void vputattrn(uint16_t attr, int16_t count);
+
+// Copies a rectangle (inclusive, 1-based) of cells, character byte then
+// attribute byte, row after row, to the screen. 1, or 0 when the rectangle
+// does not lie on the screen (nothing written). cellOffset, textAttr and the
+// cursor are not touched.
+int16_t vputblock(int16_t left, int16_t top, int16_t right, int16_t bottom, const void *cells);
+
+// BIOS scroll of the rectangle at (top, left): lines > 0 up, < 0 down,
+// 0 blanks it; blank lines get textAttr.
+void scrollRegion(int16_t lines, int16_t top, int16_t left, int16_t height, int16_t width);
+// Blanks the whole screen in textAttr, cursor to (1, 1), cellOffset = 0.
+void clearScreen(void);
+
+// BIOS cursor services.
+uint16_t getCursorPos(void); // row << 8 | column, from 1
+void setCursorPos(int16_t row, int16_t col);
+uint16_t getCursorShape(void);
+void setCursorShape(uint16_t shape);
+void showCursor(int16_t visible); // clears (visible) or sets bit 2000h
+
+// Saves / restores cursor shape and position; 0 when full / empty.
+int16_t pushCursor(void);
+int16_t popCursor(void);
+
+// The status line.
+void setStatusLine(int16_t row, uint16_t attr); // then clearStatusLine
+void clearStatusLine(void);
+void statusText(const char *text); // a blank, the text, blanks to the end
+
+#endif
