@@ -1,0 +1,87 @@
+// The timer-tick handler of the clock: composes the time from the BIOS tick
+// count when due and paints the seven cells on every tick. It uses no DOS
+// service and none of the shared write position or attribute of the screen.
+#include "hooks/clock.h"
+
+#include "screen/screen.h"
+
+uint8_t clockCells[CLOCK_CELLS * 2] = {'0', ' ', '0', ' ', ':', ' ', '0',
+                                       ' ', '0', ' ', 'a', ' ', 'm', ' '};
+int16_t clockCountdown = 0;
+
+const uint16_t BDA_TICK_HIGH = BDA_TICK_COUNT + 2; // whole "hours" of 65536 ticks
+const uint16_t BDA_TICK_MID = BDA_TICK_COUNT + 1;  // 1/256 of such an hour
+const uint16_t RETRACE_PORT = 0x3DA;
+const uint8_t RETRACE_BIT = 0x01;
+
+static uint8_t digit(uint16_t value) {
+    return uint8_t('0' + value);
+}
+
+void clockCompose(void) {
+    clockCells[10] = 'a';
+    uint16_t h = peekWord(BIOS_DATA_SEG, BDA_TICK_HIGH);
+    uint16_t hour;
+    if (h == 0) {
+        hour = 12;
+    } else if (h < 12) {
+        hour = h;
+    } else {
+        clockCells[10] = 'p';
+        hour = h == 12 ? 12 : uint16_t(h - 12);
+    }
+    uint16_t tens = hour / 10;
+    clockCells[0] = tens == 0 ? ' ' : digit(tens);
+    clockCells[2] = digit(hour % 10);
+    uint16_t minutes = uint16_t((peekByte(BIOS_DATA_SEG, BDA_TICK_MID) * 60u) >> 8);
+    clockCells[6] = digit(minutes / 10);
+    clockCells[8] = digit(minutes % 10);
+}
+
+void clockPaint(void) {
+    // Row and column count are below 256: an 8-bit by 8-bit product.
+    uint16_t product = uint16_t(uint8_t(clockRow) * uint8_t(screen.screenCols));
+    uint16_t dest = uint16_t((product + clockCol) * 2);
+    if (screen.snowCheck == 0) {
+        pokeBlock(screen.videoSeg, dest, clockCells, sizeof clockCells);
+        return;
+    }
+    // Each word goes in at the start of a retrace, with interrupts off only
+    // for the wait on the retrace and the write itself.
+    for (int16_t i = 0; i < CLOCK_CELLS; i++) {
+        while (inPort(RETRACE_PORT) & RETRACE_BIT) {
+        }
+        disableInterrupts();
+        while (!(inPort(RETRACE_PORT) & RETRACE_BIT)) {
+        }
+        uint16_t cell = uint16_t(clockCells[i * 2] | clockCells[i * 2 + 1] << 8);
+        pokeWord(screen.videoSeg, uint16_t(dest + i * 2), cell);
+        enableInterrupts();
+    }
+}
+
+void clockTick(Regs *regs) {
+    enableInterrupts();
+    clockCountdown--;
+    if (clockCountdown < 0) {
+        clockCompose();
+        clockCountdown = CLOCK_RELOAD;
+    }
+    clockPaint();
+    disableInterrupts();
+    chainInterrupt(oldTimerVector, regs);
+}
+
+static const uint8_t clockCellsAtStart[CLOCK_CELLS * 2] = {'0', ' ', '0', ' ', ':', ' ', '0',
+                                                           ' ', '0', ' ', 'a', ' ', 'm', ' '};
+
+void clockReset(void) {
+    for (int16_t i = 0; i < CLOCK_CELLS * 2; i++)
+        clockCells[i] = clockCellsAtStart[i];
+    clockCountdown = 0;
+    clockRow = 0;
+    clockCol = 0;
+    clockOn = 0;
+    clockRegistered = 0;
+    oldTimerVector = nullptr;
+}
