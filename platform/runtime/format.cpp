@@ -1,0 +1,201 @@
+// Formatting into a bounded buffer with the printf conventions the program
+// uses: %s %c %d %i %u %x %X and %%, the 'l' size for the integer ones,
+// the flags '-', '0', '+', ' ' and '#', a width and a precision (either may
+// be '*'). A conversion it does not know is copied as it stands. The result
+// is always terminated and never runs past the buffer.
+#include "platform/runtime.h"
+
+namespace {
+
+struct Output {
+    char *buf;
+    size_t room; // characters that fit before the terminator
+    size_t len;
+};
+
+const int16_t FIELD_LIMIT = 0x7FFF; // widths and precisions beyond are cut to it
+
+void put(Output *out, char c) {
+    if (out->len < out->room) out->buf[out->len++] = c;
+}
+
+void putRepeated(Output *out, char c, int32_t n) {
+    for (int32_t i = 0; i < n && out->len < out->room; i++)
+        out->buf[out->len++] = c;
+}
+
+struct Spec {
+    bool left, zero, plus, space, alternate;
+    int32_t width;     // 0: none
+    int32_t precision; // -1: none
+    bool isLong;
+};
+
+int32_t readNumber(const char **p) {
+    int32_t n = 0;
+    while (**p >= '0' && **p <= '9') {
+        if (n < FIELD_LIMIT) n = n * 10 + (**p - '0');
+        (*p)++;
+    }
+    return n > FIELD_LIMIT ? FIELD_LIMIT : n;
+}
+
+void putPadded(Output *out, const Spec *spec, const char *text, int32_t len) {
+    int32_t pad = spec->width > len ? spec->width - len : 0;
+    if (!spec->left) putRepeated(out, ' ', pad);
+    for (int32_t i = 0; i < len; i++)
+        put(out, text[i]);
+    if (spec->left) putRepeated(out, ' ', pad);
+}
+
+void putInteger(Output *out, const Spec *spec, unsigned long magnitude, bool negative,
+                char conversion) {
+    char digits[24];
+    int32_t count = 0;
+    unsigned base = (conversion == 'x' || conversion == 'X') ? 16 : 10;
+    const char *set = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    while (magnitude != 0) {
+        digits[count++] = set[magnitude % base];
+        magnitude /= base;
+    }
+    if (count == 0 && spec->precision != 0) digits[count++] = '0';
+
+    char prefix[3];
+    int32_t prefixLen = 0;
+    if (conversion == 'd' || conversion == 'i') {
+        if (negative)
+            prefix[prefixLen++] = '-';
+        else if (spec->plus)
+            prefix[prefixLen++] = '+';
+        else if (spec->space)
+            prefix[prefixLen++] = ' ';
+    } else if (base == 16 && spec->alternate && !(count == 1 && digits[0] == '0')) {
+        prefix[prefixLen++] = '0';
+        prefix[prefixLen++] = conversion;
+    }
+
+    int32_t zeros = spec->precision > count ? spec->precision - count : 0;
+    int32_t total = prefixLen + zeros + count;
+    int32_t pad = spec->width > total ? spec->width - total : 0;
+    if (spec->zero && !spec->left && spec->precision < 0) {
+        zeros += pad;
+        pad = 0;
+    }
+    if (!spec->left) putRepeated(out, ' ', pad);
+    for (int32_t i = 0; i < prefixLen; i++)
+        put(out, prefix[i]);
+    putRepeated(out, '0', zeros);
+    while (count > 0)
+        put(out, digits[--count]);
+    if (spec->left) putRepeated(out, ' ', pad);
+}
+
+} // namespace
+
+int16_t formatTextV(char *buf, size_t size, const char *format, va_list args) {
+    if (!buf || size == 0) return 0;
+    Output out = {buf, size - 1, 0};
+    if (out.room > size_t(FIELD_LIMIT)) out.room = size_t(FIELD_LIMIT);
+    const char *p = format ? format : "";
+    while (*p) {
+        if (*p != '%') {
+            put(&out, *p++);
+            continue;
+        }
+        const char *start = p++;
+        Spec spec = {false, false, false, false, false, 0, -1, false};
+        for (;; p++) {
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else if (*p == '+')
+                spec.plus = true;
+            else if (*p == ' ')
+                spec.space = true;
+            else if (*p == '#')
+                spec.alternate = true;
+            else
+                break;
+        }
+        if (*p == '*') {
+            p++;
+            int w = va_arg(args, int);
+            if (w < 0) {
+                spec.left = true;
+                w = w < -FIELD_LIMIT ? FIELD_LIMIT : -w;
+            }
+            spec.width = w > FIELD_LIMIT ? FIELD_LIMIT : w;
+        } else {
+            spec.width = readNumber(&p);
+        }
+        if (*p == '.') {
+            p++;
+            if (*p == '*') {
+                p++;
+                int prec = va_arg(args, int);
+                spec.precision = prec < 0 ? -1 : (prec > FIELD_LIMIT ? FIELD_LIMIT : prec);
+            } else {
+                spec.precision = readNumber(&p);
+            }
+        }
+        if (*p == 'l') {
+            spec.isLong = true;
+            p++;
+        }
+        char conversion = *p;
+        switch (conversion) {
+        case 'd':
+        case 'i': {
+            long v = spec.isLong ? va_arg(args, long) : long(va_arg(args, int));
+            unsigned long magnitude = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
+            putInteger(&out, &spec, magnitude, v < 0, conversion);
+            break;
+        }
+        case 'u':
+        case 'x':
+        case 'X': {
+            unsigned long v =
+                spec.isLong ? va_arg(args, unsigned long) : (unsigned long)va_arg(args, unsigned);
+            putInteger(&out, &spec, v, false, conversion);
+            break;
+        }
+        case 'c': {
+            char c = char(va_arg(args, int));
+            putPadded(&out, &spec, &c, 1);
+            break;
+        }
+        case 's': {
+            const char *s = va_arg(args, const char *);
+            if (!s) s = "(null)";
+            int32_t len = 0;
+            while (s[len] && (spec.precision < 0 || len < spec.precision))
+                len++;
+            putPadded(&out, &spec, s, len);
+            break;
+        }
+        case '%':
+            put(&out, '%');
+            break;
+        default:
+            // Not a conversion of ours: the text goes out as written. A
+            // format that ends inside the conversion ends here too.
+            for (const char *q = start; q < p; q++)
+                put(&out, *q);
+            if (conversion == 0) continue;
+            put(&out, conversion);
+            break;
+        }
+        p++;
+    }
+    buf[out.len] = 0;
+    return int16_t(out.len);
+}
+
+int16_t formatText(char *buf, size_t size, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    int16_t n = formatTextV(buf, size, format, args);
+    va_end(args);
+    return n;
+}

@@ -1,0 +1,65 @@
+// String, memory and ASCII character helpers.
+#include "platform/runtime.h"
+
+size_t strLength(const char *s) {
+    size_t n = 0;
+    while (s[n])
+        n++;
+    return n;
+}
+
+char *strCopy(char *dst, const char *src) {
+    size_t i = 0;
+    while ((dst[i] = src[i]) != 0)
+        i++;
+    return dst;
+}
+
+int16_t strCompare(const char *a, const char *b) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+    const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
+    while (*p && *p == *q) {
+        p++;
+        q++;
+    }
+    if (*p == *q) return 0;
+    return *p < *q ? -1 : 1;
+}
+
+char *strUpper(char *s) {
+    for (char *p = s; *p; p++)
+        *p = char(toUpperChar(static_cast<unsigned char>(*p)));
+    return s;
+}
+
+void memCopy(void *dst, const void *src, size_t n) {
+    // Overlapping areas are copied as if through a temporary.
+    unsigned char *d = static_cast<unsigned char *>(dst);
+    const unsigned char *s = static_cast<const unsigned char *>(src);
+    if (d == s || n == 0) return;
+    if (d < s) {
+        for (size_t i = 0; i < n; i++)
+            d[i] = s[i];
+    } else {
+        for (size_t i = n; i > 0; i--)
+            d[i - 1] = s[i - 1];
+    }
+}
+
+void memFill(void *dst, uint8_t value, size_t n) {
+    unsigned char *d = static_cast<unsigned char *>(dst);
+    for (size_t i = 0; i < n; i++)
+        d[i] = value;
+}
+
+int16_t isAlnumChar(int16_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int16_t toLowerChar(int16_t c) {
+    return c >= 'A' && c <= 'Z' ? int16_t(c + ('a' - 'A')) : c;
+}
+
+int16_t toUpperChar(int16_t c) {
+    return c >= 'a' && c <= 'z' ? int16_t(c - ('a' - 'A')) : c;
+}
