@@ -1,0 +1,55 @@
+// askSourceDrive and askTargetDrive: one loop with the texts of each.
+#include "installer/driveprompt.h"
+
+#include "dialog/msgbox.h"
+#include "dialog/prompt.h"
+#include "installer/texts.h"
+#include "platform/runtime.h"
+#include "screen/screen.h"
+
+char sourceDrive[DRIVE_STRING_SIZE] = "D";
+char targetDrive[DRIVE_STRING_SIZE] = "C";
+
+const ColorScheme promptScheme = {0x1F, 0x7F, 0x0F, 0x00};
+const ColorScheme floppyScheme = {0x30, 0x3F, 0x07, 0x0F};
+
+namespace {
+
+const int16_t DRIVE_LETTER_MAX = 1;
+
+struct DrivePrompt {
+    const char *prompt;
+    const char *title;
+    const char *refusal;
+};
+
+const DrivePrompt sourcePrompt = {sourcePromptText, sourcePromptTitle, sourceFloppyText};
+const DrivePrompt targetPrompt = {targetPromptText, targetPromptTitle, targetFloppyText};
+
+int16_t askDrive(const DrivePrompt &texts, char *buffer) {
+    statusText(cancelStatusText);
+    for (;;) {
+        if (promptBox(texts.prompt, buffer, DRIVE_LETTER_MAX, texts.title, &promptScheme) == 0)
+            return 0;
+        strUpper(buffer);
+        if (strCompare(buffer, "A") != 0 && strCompare(buffer, "B") != 0) return 1;
+        messageBox(texts.refusal, nullptr, BUTTONS_OK, &floppyScheme);
+    }
+}
+
+} // namespace
+
+int16_t askSourceDrive(char *buffer) {
+    return askDrive(sourcePrompt, buffer);
+}
+
+int16_t askTargetDrive(char *buffer) {
+    return askDrive(targetPrompt, buffer);
+}
+
+void drivePromptReset(void) {
+    sourceDrive[0] = 'D';
+    sourceDrive[1] = 0;
+    targetDrive[0] = 'C';
+    targetDrive[1] = 0;
+}

@@ -1,0 +1,29 @@
+// The drive prompts: the letter of the CD-ROM drive (source) and of the
+// hard disk (target), each asked in a one-letter prompt dialog that refuses
+// the floppy drives A and B.
+#ifndef INSTALLER_DRIVEPROMPT_H
+#define INSTALLER_DRIVEPROMPT_H
+
+#include <stdint.h>
+
+struct ColorScheme;
+
+// One letter and the terminator; start values "D" and "C". Each prompt
+// edits its buffer in place, so it shows the letter last entered.
+const int16_t DRIVE_STRING_SIZE = 2;
+extern char sourceDrive[DRIVE_STRING_SIZE];
+extern char targetDrive[DRIVE_STRING_SIZE];
+
+extern const ColorScheme promptScheme;
+extern const ColorScheme floppyScheme;
+
+// 1 when an entry was accepted (the buffer holds it, upper-cased; an empty
+// entry or any character but A and B passes), 0 when the user pressed Esc
+// (the buffer keeps its last value).
+int16_t askSourceDrive(char *buffer);
+int16_t askTargetDrive(char *buffer);
+
+// Back to the start values "D" and "C".
+void drivePromptReset(void);
+
+#endif

@@ -1,0 +1,33 @@
+// The installer program: installerMain runs the whole installation from
+// start to end (screen detection, hooks, terms screen, desktop, drive
+// prompts, installation, outcome box) and returns the exit value.
+//
+// The installer's pieces each have their own header: terms.h (the terms
+// screen), desktop.h, driveprompt.h (drive prompts), install.h (installation
+// procedure), copy.h (file copy) and texts.h (texts and build settings).
+#ifndef INSTALLER_INSTALLER_H
+#define INSTALLER_INSTALLER_H
+
+#include <stdint.h>
+
+#include "installer/copy.h"
+#include "installer/desktop.h"
+#include "installer/driveprompt.h"
+#include "installer/install.h"
+#include "installer/terms.h"
+#include "installer/texts.h"
+
+struct ColorScheme;
+
+// The installer's colours: the critical-error box, the same-drive box and
+// the outcome boxes.
+extern const ColorScheme mainScheme;
+
+// 0 after a successful installation, -1 otherwise; the exit status is the
+// low byte (0 or 255). The command line is not read.
+int16_t installerMain(void);
+
+// Puts the installer's globals (the drive strings) back to their start.
+void installerReset(void);
+
+#endif
