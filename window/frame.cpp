@@ -1,0 +1,74 @@
+// Frames, the saving and restoring of covered cells, clearing the text area
+// and placing the hardware cursor.
+#include "screen/screen.h"
+#include "window/view.h"
+#include "window/window.h"
+
+BorderChars borderChars = {0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC};
+
+void wsetborder(int16_t horizontal, int16_t vertical, int16_t topLeft, int16_t topRight,
+                int16_t bottomLeft, int16_t bottomRight) {
+    borderChars.horizontal = uint8_t(horizontal);
+    borderChars.vertical = uint8_t(vertical);
+    borderChars.topLeft = uint8_t(topLeft);
+    borderChars.topRight = uint8_t(topRight);
+    borderChars.bottomLeft = uint8_t(bottomLeft);
+    borderChars.bottomRight = uint8_t(bottomRight);
+}
+
+void drawFrame(int16_t row, int16_t col, int16_t height, int16_t width) {
+    seekCell(row, col);
+    vputc(borderChars.topLeft);
+    vputcn(borderChars.horizontal, int16_t(width - 2));
+    vputc(borderChars.topRight);
+    for (int16_t r = int16_t(row + 1); r <= row + height - 2; r++) {
+        seekCell(r, col);
+        vputc(borderChars.vertical);
+        seekCell(r, int16_t(col + width - 1));
+        vputc(borderChars.vertical);
+    }
+    seekCell(int16_t(row + height - 1), col);
+    vputc(borderChars.bottomLeft);
+    vputcn(borderChars.horizontal, int16_t(width - 2));
+    vputc(borderChars.bottomRight);
+}
+
+void saveCells(uint16_t *buffer, int16_t row, int16_t col, int16_t nrows, int16_t ncols) {
+    if (nrows <= 0 || ncols <= 0) return;
+    for (int16_t i = 0; i < nrows; i++) {
+        seekCell(int16_t(row + i), col);
+        for (int16_t j = 0; j < ncols; j++)
+            *buffer++ = vgetcell();
+    }
+}
+
+void restoreCells(const uint16_t *buffer, int16_t row, int16_t col, int16_t nrows, int16_t ncols) {
+    if (nrows <= 0 || ncols <= 0) return;
+    for (int16_t i = 0; i < nrows; i++) {
+        seekCell(int16_t(row + i), col);
+        for (int16_t j = 0; j < ncols; j++)
+            vputcell(*buffer++);
+    }
+}
+
+void wclear(void) {
+    WindowView *v = topView();
+    if (!v) return;
+    screen.textAttr = uint16_t(v->attr);
+    if (hasTextArea(v))
+        scrollRegion(0, int16_t(v->top + 1), int16_t(v->left + 1), int16_t(v->rows - 2),
+                     int16_t(v->cols - 2));
+    v->cursorRow = 0;
+    v->cursorCol = 0;
+    if (windowTop->flags & WIN_CURSOR) wsyncursor();
+}
+
+void wsyncursor(void) {
+    WindowView *v = topView();
+    if (!v) return;
+    if (uint16_t(v->cursorRow) >= uint16_t(v->rows - 2) &&
+        uint16_t(v->cursorCol) >= uint16_t(v->cols - 2))
+        setCursorPos(int16_t(screen.screenRows + 1), 1); // parked below the screen
+    else
+        setCursorPos(int16_t(v->top + v->cursorRow + 1), int16_t(v->left + v->cursorCol + 1));
+}
