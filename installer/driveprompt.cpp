@@ -47,7 +47,7 @@ int16_t askTargetDrive(char *buffer) {
     return askDrive(targetPrompt, buffer);
 }
 
-void drivePromptReset(void) {
+void installerReset(void) {
     sourceDrive[0] = 'D';
     sourceDrive[1] = 0;
     targetDrive[0] = 'C';

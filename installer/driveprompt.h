@@ -23,7 +23,9 @@ extern const ColorScheme floppyScheme;
 int16_t askSourceDrive(char *buffer);
 int16_t askTargetDrive(char *buffer);
 
-// Back to the start values "D" and "C".
-void drivePromptReset(void);
+// Puts the installer's state, the two drive strings, back to "D" and "C".
+// It lives here, beside that state, so that every program holding the
+// strings also holds their reset.
+void installerReset(void);
 
 #endif

@@ -60,7 +60,3 @@ int16_t installerMain(void) {
     showCursor(1);
     return outcome.value;
 }
-
-void installerReset(void) {
-    drivePromptReset();
-}

@@ -27,7 +27,4 @@ extern const ColorScheme mainScheme;
 // low byte (0 or 255). The command line is not read.
 int16_t installerMain(void);
 
-// Puts the installer's globals (the drive strings) back to their start.
-void installerReset(void);
-
 #endif
