@@ -14,8 +14,6 @@
 
 namespace {
 
-const int16_t DIALOG_FLAGS = WIN_SHADOW | WIN_STATIC;
-
 // Measures text into lineTable: returns the number of lines (1 to 15) and
 // stores the longest line length in *longest. The line that is current
 // when the text ends is always recorded, even when empty; the walk stops at
@@ -135,7 +133,7 @@ int16_t messageBox(const char *text, const char *title, int16_t set, const Color
     int16_t height = lines + 4;
     int16_t top = (screen.screenRows - (height + 2)) / 2 + 1;
     int16_t left = (screen.screenCols - (width + 2)) / 2 + 1;
-    wopen(top, left, height + 2, width + 2, scheme->normal, DIALOG_FLAGS);
+    wopen(top, left, height + 2, width + 2, scheme->normal, WIN_SHADOW | WIN_STATIC);
     wtitle(title);
     drawLines(text, lines, width);
 
