@@ -1,0 +1,73 @@
+// Directories: the current directory of a drive, change directory and
+// make directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/dos_state.h"
+
+using namespace vpc;
+using namespace vpc::dosimpl;
+
+int16_t dosGetCurrentDir(uint8_t drive, char *path64) {
+    enterCall();
+    int index = drive == 0 ? currentDrive : drive - 1;
+    if (index < 0 || index >= DRIVE_COUNT || !drives[index].mapped) return DOSERR_INVALID_DRIVE;
+    std::string dir = joinNames(drives[index].cwd, drives[index].cwd.size());
+    if (path64) std::memcpy(path64, dir.c_str(), dir.size() + 1); // at most 64 bytes
+    return 0;
+}
+
+int16_t dosChangeDir(const char *path) {
+    enterCall();
+    DosPath p;
+    int16_t err = parsePath(path, &p);
+    if (err) return err;
+    std::vector<std::string> dir = p.dir;
+    if (p.last == "..") {
+        if (dir.empty()) return DOSERR_PATH_NOT_FOUND;
+        dir.pop_back();
+    } else if (!p.last.empty() && p.last != ".") {
+        std::string name = canonicalName(p.last, false);
+        if (name.empty()) return DOSERR_PATH_NOT_FOUND;
+        dir.push_back(name);
+    }
+    if (joinNames(dir, dir.size()).size() > CURRENT_DIR_MAX) return DOSERR_PATH_NOT_FOUND;
+    return withRetry(p.drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::ChangeDir, p.drive, &kind))
+            return faultOutcome(kind, FaultOp::ChangeDir);
+        Fd fd;
+        Outcome o = openDirectory(p.drive, dir, false, &fd);
+        if (!o.critical && !o.error) drives[p.drive].cwd = dir;
+        return o;
+    });
+}
+
+int16_t dosMakeDir(const char *path) {
+    enterCall();
+    DosPath p;
+    int16_t err = parsePath(path, &p);
+    if (err) return err;
+    std::string name = canonicalName(p.last, false);
+    if (name.empty()) return DOSERR_PATH_NOT_FOUND;
+    return withRetry(p.drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::MakeDir, p.drive, &kind))
+            return faultOutcome(kind, FaultOp::MakeDir);
+        Fd dir;
+        Outcome o = openDirectory(p.drive, p.dir, true, &dir);
+        if (o.critical || o.error) return o;
+        if (drives[p.drive].kind == DriveKind::CdRom) return criticalError(0, true);
+        HostEntry existing;
+        int found = lookupEntry(dir.get(), name, &existing);
+        if (found == 0)
+            return failure(DOSERR_ACCESS_DENIED); // any entry of that name, hidden ones too
+        if (found != ENOENT) return fromErrno(found, true, DOSERR_PATH_NOT_FOUND);
+        if (mkdirat(dir.get(), name.c_str(), 0777) != 0)
+            return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
+        return success();
+    });
+}

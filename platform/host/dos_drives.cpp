@@ -1,0 +1,116 @@
+// The drive table: letters mapped to host directories, the current drive,
+// and the reset of the whole DOS file service.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/dos_state.h"
+
+namespace vpc {
+namespace dosimpl {
+
+Drive drives[DRIVE_COUNT];
+int currentDrive = 0;
+
+namespace {
+
+int startDrive = -1; // set by setStartDrive; -1: the first fixed disk
+
+int letterIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return -1;
+}
+
+int defaultStartDrive() {
+    if (startDrive >= 0 && drives[startDrive].mapped) return startDrive;
+    for (int i = 0; i < DRIVE_COUNT; i++)
+        if (drives[i].mapped && drives[i].kind == DriveKind::FixedDisk) return i;
+    return 0;
+}
+
+// An absolute form of dir, made canonical when it exists.
+std::string absoluteDir(const std::string &dir) {
+    char real[PATH_MAX];
+    if (realpath(dir.c_str(), real)) return real;
+    if (!dir.empty() && dir[0] == '/') return dir;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return dir;
+    return std::string(cwd) + "/" + dir;
+}
+
+} // namespace
+
+} // namespace dosimpl
+
+using namespace dosimpl;
+
+bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::string *error) {
+    auto fail = [&](const std::string &why) {
+        if (error) *error = why;
+        return false;
+    };
+    int index = letterIndex(letter);
+    if (index < 0) return fail(std::string("not a drive letter: '") + letter + "'");
+    if (hostDir.empty()) return fail("no host directory given");
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return fail(hostDir + ": not a directory");
+    } else if (kind == DriveKind::FixedDisk || errno != ENOENT) {
+        // A CD-ROM drive may have no disc in it; a hard disk must be there.
+        return fail(hostDir + ": " + std::strerror(errno));
+    }
+    Drive &d = drives[index];
+    d.mapped = true;
+    d.kind = kind;
+    d.hostDir = absoluteDir(hostDir);
+    d.cwd.clear();
+    return true;
+}
+
+void unmapAllDrives() {
+    filesReset();
+    searchesReset();
+    for (Drive &d : drives)
+        d = Drive{};
+    currentDrive = defaultStartDrive();
+}
+
+void setStartDrive(char letter) {
+    startDrive = letterIndex(letter);
+}
+
+void dosServiceReset() {
+    filesReset();
+    searchesReset();
+    faultsReset();
+    for (Drive &d : drives)
+        d.cwd.clear();
+    currentDrive = defaultStartDrive();
+}
+
+} // namespace vpc
+
+using namespace vpc;
+using namespace vpc::dosimpl;
+
+uint8_t dosGetDrive(void) {
+    enterCall();
+    return uint8_t(currentDrive);
+}
+
+uint8_t dosSetDrive(uint8_t drive) {
+    enterCall();
+    FaultKind kind;
+    bool faulted = takeFault(FaultOp::SelectDrive, drive, &kind);
+    if (drive < DRIVE_COUNT && drives[drive].mapped && !faulted) currentDrive = drive;
+    // DOS reports how many drive letters there are: at least five.
+    int count = 5;
+    for (int i = 0; i < DRIVE_COUNT; i++)
+        if (drives[i].mapped && i + 1 > count) count = i + 1;
+    return uint8_t(count);
+}

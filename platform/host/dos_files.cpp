@@ -1,0 +1,293 @@
+// Files by handle: open, create, read, write, close and delete, over host
+// file descriptors in a bounded handle table. Handles 0-4 belong to the
+// standard devices, which the program does not use; files get 5-19.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/host/dos_attributes.h"
+#include "platform/host/dos_state.h"
+
+namespace vpc::dosimpl {
+
+namespace {
+
+const int HANDLE_COUNT = 20;
+const int FIRST_FILE_HANDLE = 5;
+
+struct Handle {
+    bool open = false;
+    int fd = -1;
+    int drive = 0;
+    bool canRead = false;
+    bool canWrite = false;
+};
+
+Handle handles[HANDLE_COUNT];
+
+Handle *lookupHandle(uint16_t h) {
+    if (h < FIRST_FILE_HANDLE || h >= HANDLE_COUNT || !handles[h].open) return nullptr;
+    return &handles[h];
+}
+
+int freeHandle() {
+    for (int i = FIRST_FILE_HANDLE; i < HANDLE_COUNT; i++)
+        if (!handles[i].open) return i;
+    return -1;
+}
+
+void release(Handle *h) {
+    if (h->fd >= 0) close(h->fd);
+    *h = Handle{};
+}
+
+// The entry a path names: its parent directory opened and its DOS name.
+struct Target {
+    DosPath path;
+    std::string name;
+};
+
+int16_t parseTarget(const char *path, Target *t, int16_t badName) {
+    int16_t err = parsePath(path, &t->path);
+    if (err) return err;
+    if (t->path.trailingSeparator) return DOSERR_PATH_NOT_FOUND;
+    t->name = canonicalName(t->path.last, false);
+    return t->name.empty() ? badName : 0;
+}
+
+bool writeProtected(int drive) {
+    return drives[drive].kind == DriveKind::CdRom;
+}
+
+} // namespace
+
+void filesReset() {
+    for (Handle &h : handles)
+        release(&h);
+}
+
+} // namespace vpc::dosimpl
+
+using namespace vpc;
+using namespace vpc::dosimpl;
+
+int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
+    enterCall();
+    uint8_t access = accessMode & 0x07;
+    if (access > 2) return DOSERR_INVALID_ACCESS;
+    Target t;
+    int16_t err = parseTarget(path, &t, DOSERR_FILE_NOT_FOUND);
+    if (err) return err;
+    int slot = freeHandle();
+    if (slot < 0) return DOSERR_TOO_MANY_OPEN;
+    bool write = access != 0;
+    Fd file;
+    err = withRetry(t.path.drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::Open, t.path.drive, &kind)) return faultOutcome(kind, FaultOp::Open);
+        Fd dir;
+        Outcome o = openDirectory(t.path.drive, t.path.dir, false, &dir);
+        if (o.critical || o.error) return o;
+        HostEntry e;
+        int found = lookupEntry(dir.get(), t.name, &e);
+        if (found) return fromErrno(found, false, DOSERR_FILE_NOT_FOUND);
+        if (e.directory) return failure(DOSERR_ACCESS_DENIED);
+        if (write && writeProtected(t.path.drive)) return criticalError(0, true);
+        if (write && (e.attributes & ATTR_READONLY)) return failure(DOSERR_ACCESS_DENIED);
+        int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+        Fd f(openat(dir.get(), e.host.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!f.valid()) return fromErrno(errno, write, DOSERR_FILE_NOT_FOUND);
+        struct stat st;
+        if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
+        file = std::move(f);
+        return success();
+    });
+    if (err) return err;
+    Handle &h = handles[slot];
+    h.open = true;
+    h.fd = file.release();
+    h.drive = t.path.drive;
+    h.canRead = access != 1;
+    h.canWrite = access != 0;
+    fcntl(h.fd, F_SETFL, fcntl(h.fd, F_GETFL) & ~O_NONBLOCK);
+    if (handle) *handle = uint16_t(slot);
+    return 0;
+}
+
+int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
+    enterCall();
+    if (attributes & (ATTR_VOLUME | ATTR_DIRECTORY)) return DOSERR_ACCESS_DENIED;
+    Target t;
+    int16_t err = parseTarget(path, &t, DOSERR_PATH_NOT_FOUND);
+    if (err) return err;
+    int slot = freeHandle();
+    if (slot < 0) return DOSERR_TOO_MANY_OPEN;
+    Fd file;
+    err = withRetry(t.path.drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::Create, t.path.drive, &kind))
+            return faultOutcome(kind, FaultOp::Create);
+        Fd dir;
+        Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
+        if (o.critical || o.error) return o;
+        if (writeProtected(t.path.drive)) return criticalError(0, true);
+        HostEntry e;
+        int found = lookupEntry(dir.get(), t.name, &e);
+        if (found && found != ENOENT) return fromErrno(found, true, DOSERR_PATH_NOT_FOUND);
+        Fd f;
+        if (found == 0) {
+            // An existing file is emptied, unless it is read-only, hidden,
+            // system or a directory.
+            if (e.attributes & (ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY))
+                return failure(DOSERR_ACCESS_DENIED);
+            f = Fd(openat(dir.get(), e.host.c_str(),
+                          O_RDWR | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        } else {
+            f = Fd(openat(dir.get(), t.name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        }
+        if (!f.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
+        struct stat st;
+        if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
+        uint8_t extra = uint8_t(attributes) & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+        if (extra) {
+            char value[8];
+            std::snprintf(value, sizeof value, "0x%02X", extra);
+            fsetxattr(f.get(), DOS_ATTRIBUTE_XATTR, value, 4, 0);
+        }
+        if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
+        file = std::move(f);
+        return success();
+    });
+    if (err) return err;
+    Handle &h = handles[slot];
+    h.open = true;
+    h.fd = file.release();
+    h.drive = t.path.drive;
+    h.canRead = true;
+    h.canWrite = true;
+    fcntl(h.fd, F_SETFL, fcntl(h.fd, F_GETFL) & ~O_NONBLOCK);
+    if (handle) *handle = uint16_t(slot);
+    return 0;
+}
+
+int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
+    enterCall();
+    if (done) *done = 0;
+    Handle *h = lookupHandle(handle);
+    if (!h) return DOSERR_INVALID_HANDLE;
+    if (!h->canRead) return DOSERR_ACCESS_DENIED;
+    uint16_t got = 0;
+    int drive = h->drive;
+    int16_t err = withRetry(drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::Read, drive, &kind)) return faultOutcome(kind, FaultOp::Read);
+        if (drives[drive].kind == DriveKind::CdRom) {
+            Fd root;
+            Outcome o = openRoot(drive, false, &root); // the disc is still in
+            if (o.critical || o.error) return o;
+        }
+        Handle *cur = lookupHandle(handle);
+        if (!cur) return failure(DOSERR_INVALID_HANDLE);
+        while (got < count) {
+            ssize_t n = read(cur->fd, static_cast<uint8_t *>(buf) + got, count - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fromErrno(errno, false, DOSERR_ACCESS_DENIED);
+            if (n == 0) break;
+            got = uint16_t(got + n);
+        }
+        return success();
+    });
+    if (done) *done = got;
+    return err;
+}
+
+int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
+    enterCall();
+    if (done) *done = 0;
+    Handle *h = lookupHandle(handle);
+    if (!h) return DOSERR_INVALID_HANDLE;
+    if (!h->canWrite) return DOSERR_ACCESS_DENIED;
+    uint16_t put = 0;
+    int drive = h->drive;
+    int16_t err = withRetry(drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::Write, drive, &kind)) {
+            if (kind == FaultKind::DiskFull) return success(); // nothing more fits: a short write
+            return faultOutcome(kind, FaultOp::Write);
+        }
+        Handle *cur = lookupHandle(handle);
+        if (!cur) return failure(DOSERR_INVALID_HANDLE);
+        if (count == 0) {
+            // A write of no bytes sets the file's end at the current position.
+            off_t at = lseek(cur->fd, 0, SEEK_CUR);
+            if (at < 0 || ftruncate(cur->fd, at) != 0)
+                return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
+            return success();
+        }
+        while (put < count) {
+            ssize_t n = write(cur->fd, static_cast<const uint8_t *>(buf) + put, count - put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+                break; // the disk is full: DOS reports the bytes written
+            if (n < 0) return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
+            if (n == 0) break;
+            put = uint16_t(put + n);
+        }
+        return success();
+    });
+    if (done) *done = put;
+    return err;
+}
+
+int16_t dosClose(uint16_t handle) {
+    enterCall();
+    Handle *h = lookupHandle(handle);
+    if (!h) return DOSERR_INVALID_HANDLE;
+    int drive = h->drive;
+    int16_t err = withRetry(drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::Close, drive, &kind)) return faultOutcome(kind, FaultOp::Close);
+        return success();
+    });
+    // The handle is given back whatever the answer, so none leaks.
+    h = lookupHandle(handle);
+    if (h) {
+        int fd = h->fd;
+        h->fd = -1;
+        release(h);
+        if (close(fd) != 0 && !err) {
+            Outcome o = fromErrno(errno, true, DOSERR_ACCESS_DENIED);
+            err = o.critical ? DOSERR_FAIL_ON_INT24 : o.error;
+        }
+    }
+    return err;
+}
+
+int16_t dosDelete(const char *path) {
+    enterCall();
+    Target t;
+    int16_t err = parseTarget(path, &t, DOSERR_FILE_NOT_FOUND);
+    if (err) return err;
+    return withRetry(t.path.drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::Delete, t.path.drive, &kind))
+            return faultOutcome(kind, FaultOp::Delete);
+        Fd dir;
+        Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
+        if (o.critical || o.error) return o;
+        HostEntry e;
+        int found = lookupEntry(dir.get(), t.name, &e);
+        if (found) return fromErrno(found, true, DOSERR_FILE_NOT_FOUND);
+        if (e.directory) return failure(DOSERR_ACCESS_DENIED);
+        if (writeProtected(t.path.drive)) return criticalError(0, true);
+        if (e.attributes & ATTR_READONLY) return failure(DOSERR_ACCESS_DENIED);
+        if (unlinkat(dir.get(), e.host.c_str(), 0) != 0)
+            return fromErrno(errno, true, DOSERR_FILE_NOT_FOUND);
+        return success();
+    });
+}

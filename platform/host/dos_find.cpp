@@ -1,0 +1,167 @@
+// Find first and find next. Find first takes the matching entries of the
+// directory at once, in the order of their DOS names ("." and ".." first
+// in a subdirectory); find next hands them out one by one. The search is
+// kept in a bounded table; the record's reserved bytes name its slot.
+#include <cstring>
+
+#include "platform/host/dos_state.h"
+
+namespace vpc::dosimpl {
+
+namespace {
+
+const int SEARCH_SLOTS = 32;
+const uint8_t RECORD_MAGIC = 0x4B;
+
+struct Search {
+    bool active = false;
+    uint32_t serial = 0;
+    uint32_t lastUse = 0;
+    int drive = 0;
+    std::vector<HostEntry> entries;
+    size_t next = 0;
+};
+
+Search searches[SEARCH_SLOTS];
+uint32_t nextSerial = 1;
+uint32_t useClock = 0;
+
+void putWord(uint8_t *p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void putLong(uint8_t *p, uint32_t v) {
+    putWord(p, uint16_t(v));
+    putWord(p + 2, uint16_t(v >> 16));
+}
+
+uint32_t getLong(const uint8_t *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A free slot, or the one used longest ago.
+int takeSlot() {
+    int oldest = 0;
+    for (int i = 0; i < SEARCH_SLOTS; i++) {
+        if (!searches[i].active) return i;
+        if (searches[i].lastUse < searches[oldest].lastUse) oldest = i;
+    }
+    return oldest;
+}
+
+void fillRecord(FindRecord *rec, int slot, const Search &s, const HostEntry &e) {
+    std::memset(rec, 0, sizeof *rec);
+    rec->reserved[0] = RECORD_MAGIC;
+    rec->reserved[1] = uint8_t(s.drive);
+    putWord(rec->reserved + 2, uint16_t(slot));
+    putLong(rec->reserved + 4, s.serial);
+    rec->attributes = e.attributes;
+    putWord(rec->time, e.time);
+    putWord(rec->date, e.date);
+    putLong(rec->sizeBytes, e.sizeBytes);
+    std::memcpy(rec->name, e.dos.c_str(), e.dos.size() + 1);
+}
+
+// Hands out the next entry of slot, or ends the search.
+int16_t deliver(FindRecord *rec, int slot) {
+    Search &s = searches[slot];
+    if (s.next >= s.entries.size()) {
+        s = Search{};
+        return DOSERR_NO_MORE_FILES;
+    }
+    s.lastUse = ++useClock;
+    fillRecord(rec, slot, s, s.entries[s.next++]);
+    return 0;
+}
+
+// An entry is reported when every one of its hidden, system and
+// directory bits is asked for; read-only and archive never matter.
+bool wanted(const HostEntry &e, uint16_t mask) {
+    uint8_t special = e.attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
+    return (special & ~mask) == 0;
+}
+
+} // namespace
+
+void searchesReset() {
+    for (Search &s : searches)
+        s = Search{};
+    nextSerial = 1;
+    useClock = 0;
+}
+
+} // namespace vpc::dosimpl
+
+using namespace vpc;
+using namespace vpc::dosimpl;
+
+int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) {
+    enterCall();
+    if (!rec) return DOSERR_NO_MORE_FILES;
+    DosPath p;
+    int16_t err = parsePath(pattern, &p);
+    if (err) return err;
+    std::string pat = p.last == "." || p.last == ".." ? p.last : canonicalName(p.last, true);
+    if (pat.empty()) return p.last.empty() ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND;
+    std::vector<HostEntry> found;
+    err = withRetry(p.drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::FindFirst, p.drive, &kind))
+            return faultOutcome(kind, FaultOp::FindFirst);
+        Fd dir;
+        Outcome o = openDirectory(p.drive, p.dir, false, &dir);
+        if (o.critical || o.error) return o;
+        std::vector<HostEntry> entries;
+        int e = listDirectory(dir.get(), &entries);
+        if (e) return fromErrno(e, false, DOSERR_PATH_NOT_FOUND);
+        found.clear();
+        if (!p.dir.empty()) {
+            for (const char *dot : {".", ".."}) {
+                HostEntry d;
+                d.dos = d.host = dot;
+                d.directory = true;
+                d.attributes = ATTR_DIRECTORY;
+                d.date = (1 << 5) | 1;
+                if (wanted(d, attributes) && matchPattern(pat, d.dos)) found.push_back(d);
+            }
+        }
+        for (const HostEntry &h : entries)
+            if (wanted(h, attributes) && matchPattern(pat, h.dos)) found.push_back(h);
+        return success();
+    });
+    if (err) return err;
+    // Volume labels are never reported: the drives have none.
+    if (found.empty()) return DOSERR_NO_MORE_FILES;
+    int slot = takeSlot();
+    Search &s = searches[slot];
+    s = Search{};
+    s.active = true;
+    s.serial = nextSerial++;
+    s.drive = p.drive;
+    s.entries = std::move(found);
+    return deliver(rec, slot);
+}
+
+int16_t dosFindNext(FindRecord *rec) {
+    enterCall();
+    if (!rec || rec->reserved[0] != RECORD_MAGIC) return DOSERR_NO_MORE_FILES;
+    int slot = rec->reserved[2] | rec->reserved[3] << 8;
+    if (slot >= SEARCH_SLOTS || !searches[slot].active ||
+        searches[slot].serial != getLong(rec->reserved + 4))
+        return DOSERR_NO_MORE_FILES;
+    int drive = searches[slot].drive;
+    int16_t err = withRetry(drive, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::FindNext, drive, &kind))
+            return faultOutcome(kind, FaultOp::FindNext);
+        if (!drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
+        Fd root;
+        return openRoot(drive, false, &root); // the medium is still there
+    });
+    if (err) return err;
+    // The slot may have been taken over while the critical-error handler ran.
+    if (!searches[slot].active || searches[slot].serial != getLong(rec->reserved + 4))
+        return DOSERR_NO_MORE_FILES;
+    return deliver(rec, slot);
+}

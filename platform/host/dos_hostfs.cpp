@@ -1,0 +1,225 @@
+// The host side of the drives: a drive's directory opened as its root,
+// and every path below it walked one component at a time without
+// following symbolic links, so nothing outside the drive's directory can
+// be reached. Only regular files and directories with valid 8.3 names are
+// visible; the attributes come from the permission bits and an extended
+// attribute.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/host/dos_attributes.h"
+#include "platform/host/dos_state.h"
+
+namespace vpc {
+
+const char *const DOS_ATTRIBUTE_XATTR = "user.dos.attrib";
+
+namespace dosimpl {
+
+namespace {
+
+const uint8_t XATTR_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+
+void dosTime(time_t t, uint16_t *time, uint16_t *date) {
+    struct tm tm;
+    if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+        *time = 0;
+        *date = (1 << 5) | 1; // 1 January 1980
+        return;
+    }
+    if (tm.tm_year > 207) {
+        *time = uint16_t(23 << 11 | 59 << 5 | 29);
+        *date = uint16_t(127 << 9 | 12 << 5 | 31);
+        return;
+    }
+    *time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    *date = uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+bool directoryIsEmpty(int dirFd) {
+    int copy = dup(dirFd);
+    if (copy < 0) return false;
+    DIR *d = fdopendir(copy);
+    if (!d) {
+        close(copy);
+        return false;
+    }
+    bool empty = true;
+    while (struct dirent *e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(d);
+    return empty;
+}
+
+} // namespace
+
+Fd &Fd::operator=(Fd &&o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = o.release();
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode) {
+    uint8_t attrs = 0;
+    if (S_ISDIR(mode))
+        attrs |= ATTR_DIRECTORY;
+    else if (!(mode & S_IWUSR))
+        attrs |= ATTR_READONLY;
+    // The entry by its name under the open directory, without following a
+    // link in the last step.
+    char path[64 + NAME_MAX];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
+    char value[32];
+    ssize_t n = lgetxattr(path, DOS_ATTRIBUTE_XATTR, value, sizeof value - 1);
+    if (n > 0) {
+        value[n] = 0;
+        char *end = nullptr;
+        long v = std::strtol(value, &end, 0);
+        if (end != value && v >= 0) attrs |= uint8_t(v) & XATTR_BITS;
+    }
+    return attrs;
+}
+
+Outcome openRoot(int drive, bool write, Fd *out) {
+    const Drive &d = drives[drive];
+    Fd root(open(d.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return criticalError(2, write); // no disc, or the disk is gone
+        return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
+    }
+    if (d.kind == DriveKind::CdRom && directoryIsEmpty(root.get())) return criticalError(2, write);
+    *out = std::move(root);
+    return success();
+}
+
+Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out) {
+    Fd cur;
+    Outcome o = openRoot(drive, write, &cur);
+    if (o.critical || o.error) return o;
+    for (const std::string &name : dir) {
+        HostEntry e;
+        int err = lookupEntry(cur.get(), name, &e);
+        if (err == ENOENT || (err == 0 && !e.directory)) return failure(DOSERR_PATH_NOT_FOUND);
+        if (err) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
+        Fd next(openat(cur.get(), e.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
+        cur = std::move(next);
+    }
+    *out = std::move(cur);
+    return success();
+}
+
+int listDirectory(int dirFd, std::vector<HostEntry> *out) {
+    out->clear();
+    int copy = dup(dirFd);
+    if (copy < 0) return errno;
+    DIR *d = fdopendir(copy);
+    if (!d) {
+        int err = errno;
+        close(copy);
+        return err;
+    }
+    rewinddir(d);
+    errno = 0;
+    while (struct dirent *e = readdir(d)) {
+        std::string dos = dosNameOfHost(e->d_name);
+        if (dos.empty()) continue;
+        struct stat st;
+        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue; // links, devices, pipes and sockets stay invisible
+        HostEntry h;
+        h.host = e->d_name;
+        h.dos = dos;
+        h.directory = S_ISDIR(st.st_mode);
+        h.attributes = hostAttributes(dirFd, e->d_name, st.st_mode);
+        h.sizeBytes = h.directory                 ? 0
+                      : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
+                                                  : uint32_t(st.st_size);
+        dosTime(st.st_mtime, &h.time, &h.date);
+        out->push_back(std::move(h));
+        errno = 0;
+    }
+    int err = errno;
+    closedir(d);
+    if (err) return err;
+    // Sorted by DOS name; host names that differ only in case show once,
+    // the first in byte order standing for all of them.
+    std::sort(out->begin(), out->end(), [](const HostEntry &a, const HostEntry &b) {
+        return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
+    });
+    out->erase(std::unique(out->begin(), out->end(),
+                           [](const HostEntry &a, const HostEntry &b) { return a.dos == b.dos; }),
+               out->end());
+    return 0;
+}
+
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out) {
+    std::vector<HostEntry> entries;
+    int err = listDirectory(dirFd, &entries);
+    if (err) return err;
+    auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
+                               [](const HostEntry &e, const std::string &n) { return e.dos < n; });
+    if (it == entries.end() || it->dos != dosName) return ENOENT;
+    *out = *it;
+    return 0;
+}
+
+} // namespace dosimpl
+
+bool setHostAttributes(const std::string &hostPath, uint8_t attrs, std::string *error,
+                       bool *unsupported) {
+    if (unsupported) *unsupported = false;
+    struct stat st;
+    if (lstat(hostPath.c_str(), &st) != 0) {
+        if (error) *error = hostPath + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        mode_t mode = st.st_mode & 07777;
+        mode = (attrs & ATTR_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
+        if (chmod(hostPath.c_str(), mode) != 0) {
+            if (error) *error = hostPath + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    uint8_t bits = attrs & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+    int rc;
+    if (bits) {
+        char value[8];
+        std::snprintf(value, sizeof value, "0x%02X", bits);
+        rc = lsetxattr(hostPath.c_str(), DOS_ATTRIBUTE_XATTR, value, std::strlen(value), 0);
+    } else {
+        rc = lremovexattr(hostPath.c_str(), DOS_ATTRIBUTE_XATTR);
+        if (rc != 0 && errno == ENODATA) rc = 0;
+    }
+    if (rc != 0) {
+        if (unsupported) *unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
+        if (error) *error = hostPath + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vpc

@@ -1,0 +1,44 @@
+// Fault injection for the DOS file service: makes chosen calls fail as a
+// real disk would, for tests and the fuzzer. A fault names the call it
+// hits, which of its coming attempts (counted from now, a Retry after a
+// critical error being one more attempt), what goes wrong and how many
+// attempts in a row it lasts. Faults are cleared by dosServiceReset.
+#ifndef PLATFORM_HOST_FAULTS_H
+#define PLATFORM_HOST_FAULTS_H
+
+namespace vpc {
+
+enum class FaultOp {
+    SelectDrive, // 0Eh: the drive is then not selected
+    MakeDir,
+    ChangeDir,
+    FindFirst,
+    FindNext,
+    Open,
+    Create,
+    Read,
+    Write,
+    Close,
+    Delete,
+};
+
+enum class FaultKind {
+    NoMedium,     // critical error 2, drive not ready
+    WriteProtect, // critical error 0
+    ReadError,    // critical error 11, read fault
+    WriteError,   // critical error 10, write fault
+    DiskFull,     // a write stores nothing (done = 0, no error); elsewhere access denied
+    AccessDenied, // error 5, no critical error
+};
+
+// The nth coming attempt of op (1 = the next one) and the times - 1
+// attempts after it fail with kind. drive: a letter to hit only that
+// drive, or 0 for any. At most 64 faults are held; false when full.
+bool injectFault(FaultOp op, int nth, FaultKind kind, int times = 1, char drive = 0);
+void clearFaults();
+// Attempts of op made since the service was reset (for tests).
+int faultOpCount(FaultOp op);
+
+} // namespace vpc
+
+#endif
