@@ -3,6 +3,7 @@
 // was found.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ struct LayoutCase {
     uint16_t screenRows;
     int top, left, rows, cols;
 };
+
+void PrintTo(const LayoutCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class MessageBoxLayout : public testing::TestWithParam<LayoutCase> {};
 
@@ -189,6 +194,10 @@ struct KeyCase {
     int16_t result;
     int beeps;
 };
+
+void PrintTo(const KeyCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class MessageBoxKeys : public testing::TestWithParam<KeyCase> {};
 

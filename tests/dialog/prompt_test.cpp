@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,15 @@ TEST_F(PromptBox, LongPromptShrinksFieldWhichScrolls) {
     expectRestored();
 }
 
-TEST_F(PromptBox, WorksWithoutHeap) {
+TEST(PromptBoxAlone, WorksWithoutHeap) {
     harness::Options o;
     o.heapBytes = 0;
     harness::Machine bare(o);
     char buffer[2] = "D";
+    bare.script().check([&] {
+        EXPECT_EQ(bare.text(13, 33, 15), std::string("\xBA Drive: [D") + FILL + "] \xBA")
+            << bare.dump();
+    });
     bare.script().key(ch('e')).key(KEY_ENTER);
     EXPECT_EQ(bare.run([&] { return promptBox("Drive", buffer, 1, "Drive", &scheme); }), 1);
     EXPECT_STREQ(buffer, "e");
@@ -110,6 +115,10 @@ struct EditCase {
     const char *buffer;
     int beeps;
 };
+
+void PrintTo(const EditCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class EditorKeys : public testing::TestWithParam<EditCase> {};
 
@@ -209,6 +218,10 @@ struct FieldCase {
     std::vector<FieldStep> steps;
     const char *result;
 };
+
+void PrintTo(const FieldCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class FieldView : public testing::TestWithParam<FieldCase> {};
 
