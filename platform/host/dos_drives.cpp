@@ -69,6 +69,8 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     d.kind = kind;
     d.hostDir = absoluteDir(hostDir);
     d.cwd.clear();
+    // The current drive is always a real one once there is any.
+    if (!drives[currentDrive].mapped) currentDrive = defaultStartDrive();
     return true;
 }
 

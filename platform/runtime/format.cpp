@@ -52,6 +52,7 @@ void putInteger(Output *out, const Spec *spec, unsigned long magnitude, bool neg
                 char conversion) {
     char digits[24];
     int32_t count = 0;
+    bool zero = magnitude == 0;
     unsigned base = (conversion == 'x' || conversion == 'X') ? 16 : 10;
     const char *set = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     while (magnitude != 0) {
@@ -69,7 +70,7 @@ void putInteger(Output *out, const Spec *spec, unsigned long magnitude, bool neg
             prefix[prefixLen++] = '+';
         else if (spec->space)
             prefix[prefixLen++] = ' ';
-    } else if (base == 16 && spec->alternate && !(count == 1 && digits[0] == '0')) {
+    } else if (base == 16 && spec->alternate && !zero) {
         prefix[prefixLen++] = '0';
         prefix[prefixLen++] = conversion;
     }

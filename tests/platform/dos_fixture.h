@@ -1,0 +1,144 @@
+// A powered machine with drives over fresh temporary host directories, and
+// a scripted critical-error handler, for the tests of the DOS file service
+// and the runtime above it.
+#ifndef TESTS_PLATFORM_DOS_FIXTURE_H
+#define TESTS_PLATFORM_DOS_FIXTURE_H
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/host/dos_attributes.h"
+#include "platform/host/drives.h"
+#include "platform/host/faults.h"
+#include "platform/host/vpc.h"
+#include "tests/support/harness.h"
+
+namespace dos_test {
+
+namespace fs = std::filesystem;
+
+// What the test's 24h handler saw, and what it answers next.
+struct CriticalScript {
+    std::vector<Regs> calls;
+    std::deque<uint8_t> answers;          // AL on return; empty: 3 (fail)
+    std::function<void(int call)> onCall; // runs before the answer, call from 1
+};
+inline CriticalScript *criticalScript = nullptr;
+
+inline void scriptedCriticalHandler(Regs *r) {
+    CriticalScript &s = *criticalScript;
+    s.calls.push_back(*r);
+    if (s.onCall) s.onCall(int(s.calls.size()));
+    uint8_t answer = 3;
+    if (!s.answers.empty()) {
+        answer = s.answers.front();
+        s.answers.pop_front();
+    }
+    r->h.al = answer;
+    r->h.ah = 0;
+}
+
+inline int ctrlCCount = 0;
+inline void countingCtrlCHandler(Regs *) {
+    ctrlCCount++;
+}
+
+class DosTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char *base = std::getenv("KELD_TEST_TMP");
+        std::string dir = base && *base ? base : "/tmp";
+        fs::create_directories(dir);
+        std::string pattern = dir + "/dos-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        vpc::unmapAllDrives();
+        criticalScript = &critical_;
+        ctrlCCount = 0;
+    }
+    void TearDown() override {
+        machine_.reset();
+        vpc::unmapAllDrives();
+        criticalScript = nullptr;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root_, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (!it->is_symlink())
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    // Maps letter to <tmp>/<name> (made unless told not to); the host dir.
+    std::string map(char letter, vpc::DriveKind kind, bool create = true,
+                    const std::string &name = "") {
+        std::string dir = root_ + "/" + (name.empty() ? std::string(1, letter) : name);
+        if (create) fs::create_directories(dir);
+        std::string error;
+        EXPECT_TRUE(vpc::mapDrive(letter, dir, kind, &error)) << error;
+        return dir;
+    }
+
+    // The machine, powered on at first use (after the drives are mapped).
+    harness::Machine &machine() {
+        if (!machine_) machine_ = std::make_unique<harness::Machine>();
+        return *machine_;
+    }
+
+    // Installs the scripted handler for 24h (and the counting one for 23h).
+    void hookCriticalErrors() {
+        machine();
+        dosSetVector(0x24, scriptedCriticalHandler);
+        dosSetVector(0x23, countingCtrlCHandler);
+    }
+
+    static void writeHost(const std::string &path, const std::string &data) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << data;
+    }
+    static std::string readHost(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Sets DOS attributes on a host entry; false when the file system has
+    // no extended attributes (the caller then skips).
+    static bool setAttributes(const std::string &path, uint8_t attrs) {
+        std::string error;
+        bool unsupported = false;
+        bool ok = vpc::setHostAttributes(path, attrs, &error, &unsupported);
+        if (!ok && !unsupported) ADD_FAILURE() << error;
+        return ok;
+    }
+
+    std::string root_;
+    CriticalScript critical_;
+    std::unique_ptr<harness::Machine> machine_;
+};
+
+// Deterministic contents, different for each seed.
+inline std::string bytesOf(size_t size, uint32_t seed) {
+    std::string data(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char &b : data) {
+        x = x * 1664525u + 1013904223u;
+        b = char(x >> 24);
+    }
+    return data;
+}
+
+} // namespace dos_test
+
+#endif
