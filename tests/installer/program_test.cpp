@@ -1,0 +1,274 @@
+// The whole program: one installation from the terms screen to the exit
+// status, the cancellations, the same-drive box, the failures with the
+// progress window left under the final box, and the critical-error box of a
+// disk error inside the copy.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/keyboard.h"
+#include "installer/installer.h"
+#include "platform/dos.h"
+#include "platform/host/faults.h"
+#include "tests/installer/install_fixture.h"
+#include "tests/installer/screen_text.h"
+
+namespace {
+
+using installer_test::boxShows;
+using installer_test::onScreen;
+using installer_test::promptField;
+using installer_test::readFile;
+using installer_test::statusLine;
+namespace fs = std::filesystem;
+using vpc::FaultKind;
+using vpc::FaultOp;
+
+const char SOURCE_PROMPT[] = "Enter the letter for your CD-ROM Drive";
+const char TARGET_PROMPT[] = "Enter the letter for your Hard Drive";
+const uint16_t KEY_LETTER_R = 0x1372;
+const uint16_t KEY_LETTER_A = 0x1E61;
+const uint16_t KEY_LETTER_C = 0x2E63;
+
+class Program : public installer_test::InstallFixture {
+  protected:
+    std::vector<std::string> seen; // what each check saw, in order
+
+    void SetUp() override {
+        InstallFixture::SetUp();
+        addSource("ONE.DAT", 25000);
+        addSource("TWO.TXT", 10240);
+        addSource("EMPTY", 0);
+        boot();
+    }
+
+    int run() { return m->runProgram(installerMain); }
+
+    // Checks, and notes, that a prompt shows the letter in the fresh colour.
+    harness::Script &prompt(const char *text, char letter) {
+        return m->script().check([=, this] {
+            seen.push_back(text);
+            installer_test::Place f = promptField(*m, text);
+            ASSERT_NE(f.row, 0) << m->dump();
+            EXPECT_EQ(m->ch(f.row, f.col), uint8_t(letter)) << m->dump();
+            EXPECT_EQ(m->attr(f.row, f.col), 0x0F);
+            EXPECT_EQ(statusLine(*m), "Press escape (ESC) to cancel");
+        });
+    }
+    // Checks, and notes, a box with its title (null: none).
+    harness::Script &box(const std::string &text, const char *title) {
+        return m->script().check([=, this] {
+            seen.push_back(text);
+            EXPECT_TRUE(boxShows(*m, text, title)) << m->dump();
+        });
+    }
+    // The outcome box: "Done." below it.
+    harness::Script &outcome(const std::string &text) {
+        box(text, nullptr);
+        return m->script().check([this] { EXPECT_EQ(statusLine(*m), "Done."); });
+    }
+
+    void expectClearedScreen() {
+        for (int r = 1; r <= 25; r++) {
+            EXPECT_EQ(m->row(r), std::string(80, ' ')) << "row " << r;
+            EXPECT_EQ(m->attrs(r, 1, 80, {{'k', 0x07}}), std::string(80, 'k')) << "row " << r;
+        }
+        EXPECT_EQ(m->cursorRow(), 1);
+        EXPECT_EQ(m->cursorCol(), 1);
+    }
+};
+
+TEST_F(Program, OneInstallationFromStartToEnd) {
+    std::vector<std::string> files = listing();
+    InterruptHandler timer = m->run([] { return dosGetVector(0x1C); });
+    InterruptHandler critical = m->run([] { return dosGetVector(0x24); });
+
+    m->script().check([this] { EXPECT_EQ(m->text(4, 3, 12), "****WARNING!"); }).key(KEY_UPPER_Y);
+    prompt(SOURCE_PROMPT, 'D')
+        .check([this] {
+            EXPECT_EQ(m->text(1, 1, 19), " Kelderan - Ashfall");
+            EXPECT_EQ(m->ch(3, 1), 0xB0);
+        })
+        .keys("E")
+        .check([this] {
+            installer_test::Place f = promptField(*m, SOURCE_PROMPT);
+            EXPECT_EQ(m->ch(f.row, f.col), 'E');
+            EXPECT_EQ(m->attr(f.row, f.col), 0x1F);
+        })
+        .key(KEY_ENTER);
+    prompt(TARGET_PROMPT, 'C').key(KEY_ENTER);
+    outcome("Installation Successful.")
+        .check([this] {
+            // The progress window has closed again.
+            EXPECT_EQ(m->ch(11, 11), 0xB0) << m->dump();
+        })
+        .key(KEY_ENTER);
+
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{SOURCE_PROMPT, TARGET_PROMPT, "Installation Successful."}));
+    expectClearedScreen();
+    for (const std::string &f : files) {
+        std::string name = f.substr(12);
+        EXPECT_EQ(readFile(c + "/KELD/" + name), readFile(source + "/" + name)) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(c + "/KELD"), {}), long(files.size()));
+    // The exit-time list gave the vectors back.
+    EXPECT_EQ(m->run([] { return dosGetVector(0x1C); }), timer);
+    EXPECT_EQ(m->run([] { return dosGetVector(0x24); }), critical);
+}
+
+TEST_F(Program, TermsRefusedEndsAtOnce) {
+    m->script().key(KEY_ESC);
+    EXPECT_EQ(run(), 255);
+    expectClearedScreen();
+    EXPECT_FALSE(fs::exists(c + "/KELD"));
+}
+
+TEST_F(Program, EscAtTheCdRomPromptCancels) {
+    m->script().key(KEY_LOWER_Y);
+    prompt(SOURCE_PROMPT, 'D').key(KEY_ESC);
+    outcome("Installation Cancelled.").key(KEY_ENTER);
+    EXPECT_EQ(run(), 255);
+    EXPECT_EQ(seen, (std::vector<std::string>{SOURCE_PROMPT, "Installation Cancelled."}));
+    expectClearedScreen();
+}
+
+TEST_F(Program, EscAtTheHardDiskPromptCancels) {
+    m->script().key(KEY_LOWER_Y);
+    prompt(SOURCE_PROMPT, 'D').keys("E").key(KEY_ENTER);
+    prompt(TARGET_PROMPT, 'C').key(KEY_ESC);
+    outcome("Installation Cancelled.").key(KEY_ENTER);
+    EXPECT_EQ(run(), 255);
+    EXPECT_FALSE(fs::exists(c + "/KELD"));
+}
+
+// The same letter twice, and what the same-drive box's answer leads to.
+struct SameDriveCase {
+    const char *name;
+    uint16_t answer;
+    bool retry;
+};
+
+void PrintTo(const SameDriveCase &s, std::ostream *out) {
+    *out << s.name;
+}
+
+class SameDrive : public Program, public testing::WithParamInterface<SameDriveCase> {};
+
+TEST_P(SameDrive, AsksAgainOrCancels) {
+    const char sameText[] = "Source and Target drives can't be the same!!!";
+    m->script().key(KEY_UPPER_Y);
+    prompt(SOURCE_PROMPT, 'D').keys("c").key(KEY_ENTER);
+    prompt(TARGET_PROMPT, 'C').key(KEY_ENTER);
+    box(sameText, "Error - Try Again")
+        .check([this] {
+            EXPECT_TRUE(onScreen(*m, "Retry"));
+            EXPECT_TRUE(onScreen(*m, "Cancel"));
+        })
+        .key(GetParam().answer);
+    if (GetParam().retry) {
+        // Both prompts again, each with the letter last entered.
+        prompt(SOURCE_PROMPT, 'C').keys("e").key(KEY_ENTER);
+        prompt(TARGET_PROMPT, 'C').key(KEY_ENTER);
+        outcome("Installation Successful.").key(KEY_ENTER);
+        EXPECT_EQ(run(), 0);
+        EXPECT_TRUE(fs::exists(c + "/KELD/ONE.DAT"));
+    } else {
+        outcome("Installation Cancelled.").key(KEY_ENTER);
+        EXPECT_EQ(run(), 255);
+        EXPECT_FALSE(fs::exists(c + "/KELD"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SameDrive,
+                         testing::Values(SameDriveCase{"Retry", KEY_ENTER, true},
+                                         SameDriveCase{"RetryHotkey", KEY_LETTER_R, true},
+                                         SameDriveCase{"Cancel", KEY_LETTER_C, false},
+                                         SameDriveCase{"Esc", KEY_ESC, false}),
+                         [](const testing::TestParamInfo<SameDriveCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Program, TwoEmptyEntriesAreTheSameDrive) {
+    m->script().key(KEY_UPPER_Y);
+    prompt(SOURCE_PROMPT, 'D').key(KEY_BACKSPACE).key(KEY_ENTER);
+    prompt(TARGET_PROMPT, 'C').key(KEY_BACKSPACE).key(KEY_ENTER);
+    box("Source and Target drives can't be the same!!!", "Error - Try Again").key(KEY_ESC);
+    outcome("Installation Cancelled.").key(KEY_ENTER);
+    EXPECT_EQ(run(), 255);
+}
+
+TEST_F(Program, EmptySourceFailsAfterKeldWasCreated) {
+    m->script().key(KEY_UPPER_Y);
+    prompt(SOURCE_PROMPT, 'D').key(KEY_BACKSPACE).key(KEY_ENTER);
+    prompt(TARGET_PROMPT, 'C').key(KEY_ENTER);
+    box("Fatal error changing to source drive!", "Error").key(KEY_ENTER);
+    outcome("Installation Failed.").key(KEY_ENTER);
+    EXPECT_EQ(run(), 255);
+    EXPECT_TRUE(fs::is_directory(c + "/KELD"));
+    expectClearedScreen();
+}
+
+// Reaches the copy: Y, E for the CD-ROM, C for the hard disk.
+class ProgramCopy : public Program {
+  protected:
+    void toTheCopy() { m->script().key(KEY_UPPER_Y).keys("E").key(KEY_ENTER).key(KEY_ENTER); }
+    // The visible part of the progress window beside a centred box.
+    void expectProgressUnderBox() {
+        m->script().check([this] {
+            EXPECT_EQ(m->ch(11, 11), 0xC9) << m->dump();
+            EXPECT_EQ(m->text(13, 14, 7), "Current") << m->dump();
+        });
+    }
+};
+
+TEST_F(ProgramCopy, FailedCopyLeavesTheProgressWindowUnderTheFinalBox) {
+    ASSERT_TRUE(vpc::injectFault(FaultOp::Write, 1, FaultKind::DiskFull));
+    toTheCopy();
+    box("Error copying file!", "Error");
+    expectProgressUnderBox();
+    m->script().key(KEY_ENTER);
+    outcome("Installation Failed.");
+    expectProgressUnderBox();
+    m->script().key(KEY_ENTER);
+    EXPECT_EQ(run(), 255);
+    expectClearedScreen();
+}
+
+TEST_F(ProgramCopy, ReadFaultAbortedFailsTheInstallation) {
+    ASSERT_TRUE(vpc::injectFault(FaultOp::Read, 1, FaultKind::ReadError, 1, 'E'));
+    toTheCopy();
+    box("Error on drive E:", "Error")
+        .check([this] {
+            EXPECT_TRUE(onScreen(*m, "Read fault"));
+            EXPECT_TRUE(onScreen(*m, "Abort"));
+        })
+        .key(KEY_LETTER_A);
+    box("Error copying file!", "Error").key(KEY_ENTER);
+    outcome("Installation Failed.").key(KEY_ENTER);
+    EXPECT_EQ(run(), 255);
+}
+
+TEST_F(ProgramCopy, ReadFaultRetriedCopiesEverything) {
+    ASSERT_TRUE(vpc::injectFault(FaultOp::Read, 1, FaultKind::ReadError, 1, 'E'));
+    toTheCopy();
+    box("Error on drive E:", "Error").key(KEY_LETTER_R);
+    outcome("Installation Successful.").key(KEY_ENTER);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(readFile(c + "/KELD/ONE.DAT"), readFile(source + "/ONE.DAT"));
+}
+
+TEST_F(ProgramCopy, ListingBrokenOffByADiskErrorFailsTheInstallation) {
+    ASSERT_TRUE(vpc::injectFault(FaultOp::FindNext, 1, FaultKind::NoMedium, 1, 'E'));
+    toTheCopy();
+    box("Error on drive E:", "Error").key(KEY_LETTER_A);
+    box("Fatal error locating source files!", "Error");
+    expectProgressUnderBox();
+    m->script().key(KEY_ENTER);
+    outcome("Installation Failed.").key(KEY_ENTER);
+    EXPECT_EQ(run(), 255);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Drives of the virtual PC over temporary host directories, for the
+// installer's tests: made under $KELD_TEST_TMP (or /tmp) and removed again.
+#ifndef TESTS_INSTALLER_TEMP_DRIVES_H
+#define TESTS_INSTALLER_TEMP_DRIVES_H
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/drives.h"
+
+namespace installer_test {
+
+namespace fs = std::filesystem;
+
+class TempDrives {
+  public:
+    TempDrives() {
+        const char *base = getenv("KELD_TEST_TMP");
+        std::string dir = base != nullptr && *base != 0 ? base : "/tmp";
+        fs::create_directories(dir);
+        std::string pattern = dir + "/installer-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+        EXPECT_FALSE(root_.empty()) << "no temporary directory under " << dir;
+        vpc::unmapAllDrives();
+    }
+    ~TempDrives() {
+        vpc::unmapAllDrives();
+        std::error_code ec;
+        if (!root_.empty()) fs::remove_all(root_, ec);
+    }
+    TempDrives(const TempDrives &) = delete;
+    TempDrives &operator=(const TempDrives &) = delete;
+
+    // Maps letter to a new host directory and returns that directory.
+    std::string map(char letter, vpc::DriveKind kind) {
+        std::string dir = root_ + "/" + letter;
+        fs::create_directories(dir);
+        std::string error;
+        EXPECT_TRUE(vpc::mapDrive(letter, dir, kind, &error)) << error;
+        return dir;
+    }
+
+  private:
+    std::string root_;
+};
+
+// Deterministic contents of a given size, different for each seed.
+inline std::vector<uint8_t> bytesOf(size_t size, uint32_t seed) {
+    std::vector<uint8_t> data(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto &b : data) {
+        x = x * 1664525u + 1013904223u;
+        b = uint8_t(x >> 24);
+    }
+    return data;
+}
+
+inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+}
+
+inline std::vector<uint8_t> readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace installer_test
+
+#endif
