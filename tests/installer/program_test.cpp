@@ -2,6 +2,7 @@
 // status, the cancellations, the same-drive box, the failures with the
 // progress window left under the final box, and the critical-error box of a
 // disk error inside the copy.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,7 @@ TEST_F(Program, EmptySourceFailsAfterKeldWasCreated) {
 
 // Reaches the copy: Y, E for the CD-ROM, C for the hard disk.
 class ProgramCopy : public Program {
-  protected:
+  public:
     void toTheCopy() { m->script().key(KEY_UPPER_Y).keys("E").key(KEY_ENTER).key(KEY_ENTER); }
     // The visible part of the progress window beside a centred box.
     void expectProgressUnderBox() {
@@ -237,38 +238,98 @@ TEST_F(ProgramCopy, FailedCopyLeavesTheProgressWindowUnderTheFinalBox) {
     expectClearedScreen();
 }
 
-TEST_F(ProgramCopy, ReadFaultAbortedFailsTheInstallation) {
-    ASSERT_TRUE(vpc::injectFault(FaultOp::Read, 1, FaultKind::ReadError, 1, 'E'));
+// A disk error inside a DOS call of the installation: the critical-error box
+// on top of whatever is shown, then what its answer leads to.
+struct CriticalCase {
+    const char *name;
+    std::function<void(ProgramCopy &)> arrange;
+    const char *driveLine;
+    const char *reasonLine;
+    uint16_t answer;
+    std::function<void(ProgramCopy &)> beforeAnswer; // the user's fix
+    const char *errorBox;                            // null: no error box follows
+    bool progress;                                   // the progress window is under it
+    const char *outcome;
+    int status;
+};
+
+void PrintTo(const CriticalCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CriticalError : public ProgramCopy, public testing::WithParamInterface<CriticalCase> {};
+
+TEST_P(CriticalError, AnswerDecides) {
+    const CriticalCase &k = GetParam();
+    if (k.arrange) k.arrange(*this);
     toTheCopy();
-    box("Error on drive E:", "Error")
-        .check([this] {
-            EXPECT_TRUE(onScreen(*m, "Read fault"));
+    box(k.driveLine, "Error")
+        .check([&] {
+            EXPECT_TRUE(onScreen(*m, k.reasonLine)) << m->dump();
+            EXPECT_TRUE(onScreen(*m, "Retry"));
             EXPECT_TRUE(onScreen(*m, "Abort"));
+            if (k.beforeAnswer) k.beforeAnswer(*this);
         })
-        .key(KEY_LETTER_A);
-    box("Error copying file!", "Error").key(KEY_ENTER);
-    outcome("Installation Failed.").key(KEY_ENTER);
-    EXPECT_EQ(run(), 255);
+        .key(k.answer);
+    if (k.errorBox != nullptr) {
+        box(k.errorBox, "Error");
+        if (k.progress) expectProgressUnderBox();
+        m->script().key(KEY_ENTER);
+    }
+    outcome(k.outcome).key(KEY_ENTER);
+    EXPECT_EQ(run(), k.status);
+    if (k.status == 0) {
+        EXPECT_EQ(readFile(c + "/KELD/ONE.DAT"), readFile(source + "/ONE.DAT"));
+    }
+    std::vector<std::string> expected = {k.driveLine};
+    if (k.errorBox != nullptr) expected.push_back(k.errorBox);
+    expected.push_back(k.outcome);
+    EXPECT_EQ(seen, expected);
 }
 
-TEST_F(ProgramCopy, ReadFaultRetriedCopiesEverything) {
-    ASSERT_TRUE(vpc::injectFault(FaultOp::Read, 1, FaultKind::ReadError, 1, 'E'));
-    toTheCopy();
-    box("Error on drive E:", "Error").key(KEY_LETTER_R);
-    outcome("Installation Successful.").key(KEY_ENTER);
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(readFile(c + "/KELD/ONE.DAT"), readFile(source + "/ONE.DAT"));
+// The disc is taken out before the run and put back while the box is shown.
+void takeOutDisc(ProgramCopy &t) {
+    fs::rename(t.source, t.e + "-stash");
+}
+void putBackDisc(ProgramCopy &t) {
+    fs::rename(t.e + "-stash", t.source);
 }
 
-TEST_F(ProgramCopy, ListingBrokenOffByADiskErrorFailsTheInstallation) {
-    ASSERT_TRUE(vpc::injectFault(FaultOp::FindNext, 1, FaultKind::NoMedium, 1, 'E'));
-    toTheCopy();
-    box("Error on drive E:", "Error").key(KEY_LETTER_A);
-    box("Fatal error locating source files!", "Error");
-    expectProgressUnderBox();
-    m->script().key(KEY_ENTER);
-    outcome("Installation Failed.").key(KEY_ENTER);
-    EXPECT_EQ(run(), 255);
-}
+const char DRIVE_E[] = "Error on drive E:";
+const char DRIVE_C[] = "Error on drive C:";
+const char NOT_READY[] = "Drive not ready (no diskette or drive door is open)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CriticalError,
+    testing::Values(
+        CriticalCase{
+            "ReadFaultAborted",
+            [](ProgramCopy &) { vpc::injectFault(FaultOp::Read, 1, FaultKind::ReadError, 1, 'E'); },
+            DRIVE_E, "Read fault", KEY_LETTER_A, nullptr, "Error copying file!", true,
+            "Installation Failed.", 255},
+        CriticalCase{
+            "ReadFaultRetried",
+            [](ProgramCopy &) { vpc::injectFault(FaultOp::Read, 1, FaultKind::ReadError, 1, 'E'); },
+            DRIVE_E, "Read fault", KEY_LETTER_R, nullptr, nullptr, false,
+            "Installation Successful.", 0},
+        CriticalCase{"NoDiscAborted", takeOutDisc, DRIVE_E, NOT_READY, KEY_ESC, nullptr,
+                     "Fatal error changing to source directory!", false, "Installation Failed.",
+                     255},
+        CriticalCase{"DiscInsertedAndRetried", takeOutDisc, DRIVE_E, NOT_READY, KEY_ENTER,
+                     putBackDisc, nullptr, false, "Installation Successful.", 0},
+        CriticalCase{"WriteProtectedTarget",
+                     [](ProgramCopy &) {
+                         vpc::injectFault(FaultOp::MakeDir, 1, FaultKind::WriteProtect, 1, 'C');
+                     },
+                     DRIVE_C, "Attempted to write to write-protected disk", KEY_LETTER_A, nullptr,
+                     "Unable to create target directory!", false, "Installation Failed.", 255},
+        // A listing broken off by a disk error is no complete listing.
+        CriticalCase{"ListingBrokenOff",
+                     [](ProgramCopy &) {
+                         vpc::injectFault(FaultOp::FindNext, 1, FaultKind::NoMedium, 1, 'E');
+                     },
+                     DRIVE_E, NOT_READY, KEY_LETTER_A, nullptr,
+                     "Fatal error locating source files!", true, "Installation Failed.", 255}),
+    [](const testing::TestParamInfo<CriticalCase> &info) { return std::string(info.param.name); });
 
 } // namespace
