@@ -1,0 +1,127 @@
+// The hooks under the DOS file service of the virtual PC: a disk error in a
+// DOS call brings up the Retry/Abort box, whose answer DOS acts on, and a
+// Ctrl-C waiting when a DOS call starts does not end the program.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialog/msgbox.h"
+#include "hooks/hooks.h"
+#include "input/keyboard.h"
+#include "platform/dos.h"
+#include "platform/host/drives.h"
+#include "platform/host/faults.h"
+#include "platform/host/vpc.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const ColorScheme boxScheme = {0x30, 0x3F, 0x47, 0x4F};
+const uint16_t KEY_R = 0x1372;
+const uint16_t KEY_A = 0x1E61;
+const uint16_t KEY_CTRL_C = 0x2E03;
+
+// Drive C over a temporary host directory, with the hooks in.
+class HooksOverDos : public testing::Test {
+  protected:
+    harness::Machine m;
+    std::string root;
+
+    void SetUp() override {
+        const char *base = getenv("KELD_TEST_TMP");
+        std::string dir = base != nullptr && *base != 0 ? base : "/tmp";
+        fs::create_directories(dir);
+        std::string pattern = dir + "/hooks-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        vpc::unmapAllDrives();
+        std::string error;
+        ASSERT_TRUE(vpc::mapDrive('C', root, vpc::DriveKind::FixedDisk, &error)) << error;
+        ASSERT_EQ(installHooks(&boxScheme), 0);
+    }
+    void TearDown() override {
+        vpc::unmapAllDrives();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+struct DiskErrorCase {
+    const char *name;
+    vpc::FaultKind kind;
+    int times;                  // attempts in a row that fail
+    std::vector<uint16_t> keys; // one answer per box
+    int16_t result;             // of the create
+    bool created;
+    int attempts; // of the create, retries included
+    const char *secondLine;
+};
+
+class DiskErrors : public HooksOverDos, public testing::WithParamInterface<DiskErrorCase> {};
+
+TEST_P(DiskErrors, TheBoxAnswerDecidesBetweenRetryAndFailure) {
+    const DiskErrorCase &c = GetParam();
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Create, 1, c.kind, c.times, 'C'));
+    int boxes = 0;
+    for (uint16_t k : c.keys) {
+        m.script().check([&] {
+            boxes++;
+            EXPECT_EQ(m.text(11, 32, 17), "Error on drive C:");
+            EXPECT_NE(m.dump().find(c.secondLine), std::string::npos) << m.dump();
+        });
+        m.script().key(k);
+    }
+    std::vector<uint8_t> before = m.snapshot();
+    uint16_t handle = 0;
+    int16_t result = m.run([&] { return dosCreate("C:\\NEW.DAT", 0, &handle); });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(boxes, int(c.keys.size()));
+    EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Create), c.attempts);
+    EXPECT_EQ(fs::exists(root + "/NEW.DAT"), c.created);
+    EXPECT_EQ(m.snapshot(), before);
+    if (result == 0) dosClose(handle);
+}
+
+const char NOT_READY[] = "Drive not ready (no diskette or drive door is open)";
+const char PROTECTED[] = "Attempted to write to write-protected disk";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DiskErrors,
+    testing::Values(
+        DiskErrorCase{"RetrySucceeds", vpc::FaultKind::NoMedium, 1, {KEY_R}, 0, true, 2, NOT_READY},
+        DiskErrorCase{
+            "RetryTwice", vpc::FaultKind::NoMedium, 2, {KEY_R, KEY_R}, 0, true, 3, NOT_READY},
+        DiskErrorCase{"RetryThenAbort",
+                      vpc::FaultKind::WriteProtect,
+                      3,
+                      {KEY_R, KEY_A},
+                      DOSERR_FAIL_ON_INT24,
+                      false,
+                      2,
+                      PROTECTED},
+        DiskErrorCase{"Esc",
+                      vpc::FaultKind::WriteProtect,
+                      1,
+                      {KEY_ESC},
+                      DOSERR_FAIL_ON_INT24,
+                      false,
+                      1,
+                      PROTECTED}),
+    [](const testing::TestParamInfo<DiskErrorCase> &info) { return std::string(info.param.name); });
+
+TEST_F(HooksOverDos, CtrlCWaitingAtADosCallIsSwallowed) {
+    int status = m.runProgram([]() -> int16_t {
+        vpc::pressKey(KEY_CTRL_C);
+        dosGetDrive();
+        return vpc::keyCount() == 0 ? 9 : 1; // the key was taken, the program runs on
+    });
+    EXPECT_EQ(status, 9);
+}
+
+} // namespace
