@@ -1,0 +1,124 @@
+// keldinst's main line.
+#include "frontend/app.h"
+
+#include <langinfo.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "frontend/options.h"
+#include "frontend/termcaps.h"
+#include "frontend/terminal.h"
+#include "frontend/terminal_driver.h"
+#include "platform/host/drives.h"
+#include "platform/host/vpc.h"
+
+namespace frontend {
+
+namespace {
+
+const int EXIT_USAGE = 2;
+
+int fail(const std::string &message) {
+    std::fprintf(stderr, "keldinst: %s\n", message.c_str());
+    return EXIT_USAGE;
+}
+
+std::string readFile(const char *path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string currentDirectory() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+bool mapDrives(const Options &options, std::string *error) {
+    std::vector<DriveOption> drives = options.drives;
+    if (drives.empty())
+        drives = defaultDrives(currentDirectory(), cdMountPoints(readFile("/proc/self/mounts")));
+    vpc::unmapAllDrives();
+    for (const DriveOption &d : drives) {
+        std::string why;
+        if (!vpc::mapDrive(d.letter, d.path, d.kind, &why)) {
+            *error = std::string("drive ") + d.letter + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool localeIsUtf8() {
+    std::setlocale(LC_ALL, "");
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// What takes the terminal and what gives it back exactly.
+std::string enterSequence(const TermCaps &caps) {
+    return caps.smcup + caps.enacs + caps.sgr0 + caps.clear + caps.civis;
+}
+std::string leaveSequence(const TermCaps &caps) {
+    std::string s = caps.rmacs + caps.sgr0;
+    if (caps.hasCursorStyles()) s += caps.Se;
+    s += caps.cnorm + caps.rmcup;
+    return s;
+}
+
+} // namespace
+
+int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, &options, &error)) return fail(error);
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
+    if (!mapDrives(options, &error)) return fail(error);
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return fail("standard input and output must be a terminal");
+    bool utf8 = localeIsUtf8();
+    TermCaps caps;
+    if (!TermCaps::load(std::getenv("TERM"), &caps, &error)) return fail(error);
+
+    vpc::MachineConfig config;
+    config.adapter = options.adapter;
+    config.rows = options.rows;
+    config.cols = 80;
+
+    std::fflush(stdout);
+    if (!terminal::enter(STDIN_FILENO, STDOUT_FILENO, enterSequence(caps), leaveSequence(caps),
+                         &error))
+        return fail(error);
+    int status;
+    try {
+        TerminalDriver driver(caps, utf8, STDIN_FILENO, escDelayFromEnvironment());
+        vpc::powerOn(config, &driver);
+        status = vpc::runProgram(entry);
+        vpc::powerOff();
+    } catch (const std::exception &e) {
+        terminal::leave();
+        std::fprintf(stderr, "keldinst: internal error: %s\n", e.what());
+        return 255;
+    }
+    terminal::leave();
+    return status;
+}
+
+} // namespace frontend

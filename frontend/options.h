@@ -1,0 +1,47 @@
+// keldinst's command line: drives mapped to host directories, the video
+// adapter and the number of rows of the virtual PC. The installer itself
+// reads no command line.
+#ifndef FRONTEND_OPTIONS_H
+#define FRONTEND_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/drives.h"
+#include "platform/host/vpc.h"
+
+namespace frontend {
+
+struct DriveOption {
+    char letter; // upper case
+    std::string path;
+    vpc::DriveKind kind;
+    bool operator==(const DriveOption &) const = default;
+};
+
+struct Options {
+    std::vector<DriveOption> drives;
+    vpc::Adapter adapter = vpc::Adapter::VgaColor;
+    uint16_t rows = 25;
+    bool help = false;
+    bool version = false;
+};
+
+// false with a one-line reason (without the program's name) in *error.
+bool parseOptions(int argc, const char *const *argv, Options *options, std::string *error);
+
+std::string usageText();
+std::string versionText();
+
+// The mount points of the CD and DVD file systems (iso9660, udf) in the
+// text of a mount table (/proc/self/mounts), in its order.
+std::vector<std::string> cdMountPoints(const std::string &mountTable);
+// The drives without drive options: C the current directory, the CD and
+// DVD file systems from D on.
+std::vector<DriveOption> defaultDrives(const std::string &currentDir,
+                                       const std::vector<std::string> &cdMounts);
+
+} // namespace frontend
+
+#endif

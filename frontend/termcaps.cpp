@@ -1,0 +1,115 @@
+// terminfo capabilities and their expansion.
+#include "frontend/termcaps.h"
+
+#include <term.h>
+
+namespace frontend {
+
+namespace {
+
+std::string stringCap(const char *name) {
+    char *s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char *>(-1)) return std::string();
+    return s;
+}
+
+std::string expand(const std::string &cap, int a, int b = 0) {
+    if (cap.empty()) return std::string();
+    const char *s = tiparm(cap.c_str(), a, b);
+    return s ? std::string(s) : std::string();
+}
+
+} // namespace
+
+bool TermCaps::load(const char *term, TermCaps *out, std::string *error) {
+    int err = 0;
+    if (term == nullptr || *term == 0) {
+        *error = "TERM is not set";
+        return false;
+    }
+    if (setupterm(term, -1, &err) != 0) {
+        *error = std::string("terminal type '") + term + "' is not in the terminfo database";
+        return false;
+    }
+    TermCaps c;
+    c.cup = stringCap("cup");
+    c.setaf = stringCap("setaf");
+    c.setab = stringCap("setab");
+    c.Ss = stringCap("Ss");
+    c.Se = stringCap("Se");
+    c.sgr0 = stringCap("sgr0");
+    c.bold = stringCap("bold");
+    c.blink = stringCap("blink");
+    c.rev = stringCap("rev");
+    c.smul = stringCap("smul");
+    c.civis = stringCap("civis");
+    c.cnorm = stringCap("cnorm");
+    c.smcup = stringCap("smcup");
+    c.rmcup = stringCap("rmcup");
+    c.clear = stringCap("clear");
+    c.smacs = stringCap("smacs");
+    c.rmacs = stringCap("rmacs");
+    c.enacs = stringCap("enacs");
+    c.acsc = stringCap("acsc");
+    c.bel = stringCap("bel");
+    if (c.bel.empty()) c.bel = "\a";
+    c.colors = tigetnum("colors");
+    if (c.colors < 0) c.colors = 0;
+    c.termLines = tigetnum("lines");
+    c.termCols = tigetnum("cols");
+    c.am = tigetflag("am") > 0;
+    c.xenl = tigetflag("xenl") > 0;
+    del_curterm(cur_term);
+    if (c.cup.empty() || c.clear.empty()) {
+        *error = std::string("terminal type '") + term + "' cannot place the cursor";
+        return false;
+    }
+    if (c.smacs.empty() || c.rmacs.empty()) c.acsc.clear();
+    *out = c;
+    return true;
+}
+
+TermCaps TermCaps::xtermLike() {
+    TermCaps c;
+    c.cup = "\033[%i%p1%d;%p2%dH";
+    c.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    c.setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    c.Ss = "\033[%p1%d q";
+    c.Se = "\033[2 q";
+    c.sgr0 = "\033[m\017";
+    c.bold = "\033[1m";
+    c.blink = "\033[5m";
+    c.rev = "\033[7m";
+    c.smul = "\033[4m";
+    c.civis = "\033[?25l";
+    c.cnorm = "\033[?12l\033[?25h";
+    c.smcup = "\033[?1049h";
+    c.rmcup = "\033[?1049l";
+    c.clear = "\033[H\033[2J";
+    c.smacs = "\016";
+    c.rmacs = "\017";
+    c.enacs = "\033(B\033)0";
+    c.acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~00";
+    c.bel = "\a";
+    c.colors = 256;
+    c.termLines = 24;
+    c.termCols = 80;
+    c.am = true;
+    c.xenl = true;
+    return c;
+}
+
+std::string TermCaps::move(int row, int col) const {
+    return expand(cup, row, col);
+}
+std::string TermCaps::foreground(int color) const {
+    return expand(setaf, color);
+}
+std::string TermCaps::background(int color) const {
+    return expand(setab, color);
+}
+std::string TermCaps::cursorStyle(int decscusr) const {
+    return expand(Ss, decscusr);
+}
+
+} // namespace frontend

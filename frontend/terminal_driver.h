@@ -1,0 +1,51 @@
+// The virtual PC's driver for a real terminal: the monotonic clock, the
+// screen drawn through the renderer, terminal input decoded into BIOS keys
+// while the program waits (in poll, so an idle program takes no CPU) and
+// at every screen update, and the terminal bell once per speaker tone.
+#ifndef FRONTEND_TERMINAL_DRIVER_H
+#define FRONTEND_TERMINAL_DRIVER_H
+
+#include <memory>
+
+#include "frontend/keys.h"
+#include "frontend/renderer.h"
+#include "frontend/termcaps.h"
+#include "platform/host/vpc.h"
+
+namespace frontend {
+
+class TerminalDriver : public vpc::Driver {
+  public:
+    // inFd: the terminal's input; escDelayMs: how long a lone ESC waits.
+    TerminalDriver(const TermCaps &caps, bool utf8, int inFd, int escDelayMs);
+
+    uint64_t nowNs() override;
+    void present(const vpc::ScreenView &view) override;
+    void waitInput(uint64_t deadlineNs, vpc::WaitReason reason) override;
+    void sound(uint32_t hz) override;
+
+  private:
+    const TermCaps &caps_;
+    Renderer renderer_;
+    std::unique_ptr<KeyDecoder> decoder_;
+    int in_;
+    uint64_t escDelayNs_;
+    uint64_t lastInputNs_ = 0;
+    bool sounding_ = false;
+    int termRows_ = 0, termCols_ = 0;
+
+    void updateSize();
+    void handleEvents();
+    void draw(const vpc::ScreenView &view);
+    // Reads what the terminal sent; true when keys went to the machine.
+    bool readInput();
+    bool deliverKeys();
+};
+
+// ESCDELAY from the environment, in milliseconds (the default when unset
+// or not a number).
+int escDelayFromEnvironment();
+
+} // namespace frontend
+
+#endif
