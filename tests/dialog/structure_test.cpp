@@ -5,9 +5,9 @@
 // must not name the heap or a DOS service.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,21 +34,48 @@ std::vector<fs::path> dialogSources() {
     return files;
 }
 
+// The quoted includes of a source text, in order.
+std::vector<std::string> includesOf(const std::string &text) {
+    std::vector<std::string> names;
+    const std::string directive = "#include \"";
+    for (size_t at = text.find(directive); at != std::string::npos;
+         at = text.find(directive, at + 1)) {
+        size_t from = at + directive.size();
+        size_t to = text.find('"', from);
+        if (to != std::string::npos) names.push_back(text.substr(from, to - from));
+    }
+    return names;
+}
+
 // Project headers included by the dialog sources, directly or not.
 std::set<std::string> includeClosure() {
     std::set<std::string> seen;
     std::vector<fs::path> todo = dialogSources();
-    const std::regex include("#include\\s+\"([^\"]+)\"");
     while (!todo.empty()) {
         fs::path file = todo.back();
         todo.pop_back();
-        std::string text = readAll(file);
-        for (std::sregex_iterator i(text.begin(), text.end(), include), end; i != end; ++i) {
-            std::string name = (*i)[1];
+        for (const std::string &name : includesOf(readAll(file)))
             if (seen.insert(name).second && fs::exists(root / name)) todo.push_back(root / name);
-        }
     }
     return seen;
+}
+
+bool isWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Names called in text (a word directly followed by an opening parenthesis)
+// that start with prefix.
+std::vector<std::string> callsStartingWith(const std::string &text, const std::string &prefix) {
+    std::vector<std::string> words;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        if (at > 0 && isWordChar(text[at - 1])) continue;
+        size_t end = at;
+        while (end < text.size() && isWordChar(text[end]))
+            end++;
+        if (end < text.size() && text[end] == '(') words.push_back(text.substr(at, end - at));
+    }
+    return words;
 }
 
 TEST(DialogStructure, SourcesFound) {
@@ -62,25 +89,29 @@ TEST(DialogStructure, NoDosServiceReachable) {
 }
 
 TEST(DialogStructure, NoHeapOrDosCalls) {
-    const std::regex banned("\\b(heapAlloc|heapFree|dos[A-Z]\\w*|streamOpen|exitProgram)\\b");
     for (const fs::path &file : dialogSources()) {
         std::string text = readAll(file);
-        std::smatch m;
-        EXPECT_FALSE(std::regex_search(text, m, banned)) << file << " names " << m.str();
+        for (const char *prefix : {"heap", "dos", "stream", "exitProgram"})
+            for (const std::string &word : callsStartingWith(text, prefix)) {
+                bool dosService = word.size() > 3 && word.compare(0, 3, "dos") == 0 &&
+                                  std::isupper(static_cast<unsigned char>(word[3]));
+                EXPECT_FALSE(word.compare(0, 4, "heap") == 0 || dosService ||
+                             word.compare(0, 6, "stream") == 0 || word == "exitProgram")
+                    << file << " names " << word;
+            }
     }
 }
 
 // Every window the dialogs open comes from the static pool.
 TEST(DialogStructure, WindowsAreStatic) {
-    const std::regex wopenCall("wopen\\(([^;]*)\\);");
     int calls = 0;
     for (const fs::path &file : dialogSources()) {
         std::string text = readAll(file);
-        for (std::sregex_iterator i(text.begin(), text.end(), wopenCall), end; i != end; ++i) {
+        for (size_t at = text.find("wopen("); at != std::string::npos;
+             at = text.find("wopen(", at + 1)) {
             calls++;
-            std::string args = (*i)[1];
-            EXPECT_NE(args.find("WIN_STATIC"), std::string::npos)
-                << file << ": wopen(" << args << ")";
+            std::string call = text.substr(at, text.find(';', at) - at);
+            EXPECT_NE(call.find("WIN_STATIC"), std::string::npos) << file << ": " << call;
         }
     }
     EXPECT_EQ(calls, 2) << "the message box and the prompt dialog";
