@@ -1,0 +1,188 @@
+// Byte streams over the DOS service: round trips of many sizes, the end
+// of file and error states, and failures that must not pass as success.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "tests/platform/dos_fixture.h"
+
+namespace {
+
+using dos_test::bytesOf;
+using dos_test::DosTest;
+
+class Streams : public DosTest {
+  protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        c_ = map('C', vpc::DriveKind::FixedDisk);
+        machine();
+    }
+    std::string c_;
+};
+
+// Copies src to dst the way the installer does: 10240-byte reads until a
+// read delivers less, each chunk written at once.
+long copyLikeTheInstaller(const char *dst, const char *src, std::vector<size_t> *reads) {
+    Stream *in = streamOpen(src, "rb");
+    if (!in) return -1;
+    Stream *out = streamOpen(dst, "wb");
+    if (!out) {
+        streamClose(in);
+        return -1;
+    }
+    std::vector<char> buf(10240);
+    long total = 0;
+    size_t n = streamRead(buf.data(), 1, buf.size(), in);
+    reads->push_back(n);
+    while (!streamEof(in)) {
+        total += long(n);
+        streamWrite(buf.data(), 1, n, out);
+        n = streamRead(buf.data(), 1, buf.size(), in);
+        reads->push_back(n);
+    }
+    total += long(n);
+    streamWrite(buf.data(), 1, n, out);
+    EXPECT_EQ(streamClose(in), 0);
+    EXPECT_EQ(streamClose(out), 0);
+    return total;
+}
+
+TEST_F(Streams, RoundTripsOfManySizes) {
+    struct Case {
+        size_t size;
+        std::vector<size_t> reads;
+    };
+    const Case cases[] = {
+        {0, {0}},
+        {1, {1}},
+        {10240, {10240, 0}},
+        {10241, {10240, 1}},
+        {65024, {10240, 10240, 10240, 10240, 10240, 10240, 3584}},
+        {65536, {10240, 10240, 10240, 10240, 10240, 10240, 4096}},
+        {200001, {}},
+    };
+    for (const Case &c : cases) {
+        std::string data = bytesOf(c.size, uint32_t(c.size));
+        writeHost(c_ + "/SRC.BIN", data);
+        std::vector<size_t> reads;
+        EXPECT_EQ(copyLikeTheInstaller("C:\\DST.BIN", "C:\\SRC.BIN", &reads), long(c.size));
+        if (!c.reads.empty()) {
+            EXPECT_EQ(reads, c.reads) << c.size;
+        }
+        EXPECT_TRUE(readHost(c_ + "/DST.BIN") == data) << "contents differ, size " << c.size;
+    }
+}
+
+TEST_F(Streams, LargeAndOddTransfersInOneCall) {
+    std::string data = bytesOf(300000, 7);
+    Stream *out = streamOpen("BIG.BIN", "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(streamWrite(data.data(), 1, 3, out), 3u);
+    EXPECT_EQ(streamWrite(data.data() + 3, 1, 200000, out), 200000u);
+    EXPECT_EQ(streamWrite(data.data() + 200003, 99997, 1, out), 1u);
+    EXPECT_EQ(streamError(out), 0);
+    EXPECT_EQ(streamClose(out), 0);
+    EXPECT_TRUE(readHost(c_ + "/BIG.BIN") == data);
+
+    Stream *in = streamOpen("big.bin", "rb");
+    ASSERT_NE(in, nullptr);
+    std::string back(300001, '\0');
+    EXPECT_EQ(streamRead(&back[0], 1, 5, in), 5u);
+    EXPECT_EQ(streamRead(&back[5], 1, 150000, in), 150000u);
+    EXPECT_EQ(streamEof(in), 0);
+    // Elements of 4 bytes: 149995 bytes are left, 37498 whole elements.
+    EXPECT_EQ(streamRead(&back[150005], 4, 40000, in), 37498u);
+    EXPECT_NE(streamEof(in), 0);
+    EXPECT_EQ(streamError(in), 0);
+    EXPECT_EQ(streamClose(in), 0);
+    back.resize(300000);
+    EXPECT_TRUE(back == data);
+}
+
+TEST_F(Streams, OpenFailures) {
+    EXPECT_EQ(streamOpen("NOSUCH.BIN", "rb"), nullptr);
+    EXPECT_EQ(streamOpen("\\NODIR\\NEW.BIN", "wb"), nullptr);
+    writeHost(c_ + "/A.TXT", "a");
+    for (const char *mode : {"r", "w", "a", "r+b", "rt", ""})
+        EXPECT_EQ(streamOpen("A.TXT", mode), nullptr) << mode;
+    // Every record taken: the next open fails, a close frees one again.
+    std::vector<Stream *> open;
+    while (Stream *s = streamOpen("A.TXT", "rb"))
+        open.push_back(s);
+    EXPECT_GE(open.size(), 2u);
+    EXPECT_LE(open.size(), 15u);
+    EXPECT_EQ(streamClose(open.back()), 0);
+    open.pop_back();
+    Stream *again = streamOpen("A.TXT", "rb");
+    EXPECT_NE(again, nullptr);
+    streamClose(again);
+    for (Stream *s : open)
+        streamClose(s);
+    EXPECT_EQ(streamClose(nullptr), -1);
+}
+
+TEST_F(Streams, WrongDirectionSetsTheErrorState) {
+    writeHost(c_ + "/A.TXT", "abc");
+    Stream *in = streamOpen("A.TXT", "rb");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(streamWrite("x", 1, 1, in), 0u);
+    EXPECT_NE(streamError(in), 0);
+    streamClose(in);
+    Stream *out = streamOpen("B.TXT", "wb");
+    char c;
+    EXPECT_EQ(streamRead(&c, 1, 1, out), 0u);
+    EXPECT_NE(streamError(out), 0);
+    streamClose(out);
+}
+
+TEST_F(Streams, AReadErrorSetsErrorAndEnd) {
+    writeHost(c_ + "/SRC.BIN", bytesOf(30000, 1));
+    Stream *in = streamOpen("SRC.BIN", "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<char> buf(10240);
+    // No handler hooked: the critical error fails the read.
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Read, 1, vpc::FaultKind::ReadError));
+    EXPECT_EQ(streamRead(buf.data(), 1, buf.size(), in), 0u);
+    EXPECT_NE(streamEof(in), 0);
+    EXPECT_NE(streamError(in), 0);
+    EXPECT_EQ(streamClose(in), 0);
+}
+
+TEST_F(Streams, FailedOrShortWritesAreReportedAtTheLatestByClose) {
+    struct Case {
+        vpc::FaultKind kind;
+        int nth;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {vpc::FaultKind::DiskFull, 1, 100},    // the final flush stores nothing
+        {vpc::FaultKind::WriteError, 1, 100},  // the final flush fails
+        {vpc::FaultKind::DiskFull, 1, 200000}, // a write while the data goes out
+        {vpc::FaultKind::AccessDenied, 2, 200000},
+    };
+    for (const Case &c : cases) {
+        Stream *out = streamOpen("DST.BIN", "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Write, c.nth, c.kind));
+        std::string data = bytesOf(c.bytes, 3);
+        streamWrite(data.data(), 1, data.size(), out);
+        EXPECT_EQ(streamClose(out), -1) << int(c.kind) << " " << c.bytes;
+        vpc::clearFaults();
+    }
+    // A failing close of the handle too.
+    Stream *out = streamOpen("DST.BIN", "wb");
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Close, 1, vpc::FaultKind::WriteError));
+    EXPECT_EQ(streamClose(out), -1);
+}
+
+TEST_F(Streams, RemoveFile) {
+    writeHost(c_ + "/GONE.TXT", "x");
+    EXPECT_EQ(removeFile("gone.txt"), 0);
+    EXPECT_FALSE(std::filesystem::exists(c_ + "/GONE.TXT"));
+    EXPECT_EQ(removeFile("gone.txt"), -1);
+}
+
+} // namespace
