@@ -52,11 +52,9 @@ void deliverKeyboard() {
     setBdaWord(0x1A, BUF_START);
     setBdaWord(0x1C, BUF_START);
     mem[0x471] |= 0x80;
-    setInterruptFlag(false);
     Regs r{};
     raiseInterrupt(0x1B, &r);
     store(0x0000);
-    setInterruptFlag(true);
 }
 
 void keyboardService(Regs *r) {

@@ -38,9 +38,6 @@ void defaultCriticalError(Regs *r) {
 Driver *driver() {
     return currentDriver;
 }
-void setInterruptFlag(bool on) {
-    interruptFlag = on;
-}
 
 void markActivity() {
     idleCount = 0;
@@ -121,11 +118,17 @@ void raiseInterrupt(uint8_t intNo, Regs *r) {
     if (inService[intNo]) return;
     InterruptHandler h = vectors[intNo];
     if (!h) return;
+    // INT clears the interrupt flag; the interrupt return restores it.
     inService[intNo] = true;
     struct Leave {
         uint8_t n;
-        ~Leave() { inService[n] = false; }
-    } leave{intNo};
+        bool flag;
+        ~Leave() {
+            inService[n] = false;
+            interruptFlag = flag;
+        }
+    } leave{intNo, interruptFlag};
+    interruptFlag = false;
     h(r);
 }
 
@@ -147,7 +150,7 @@ ScreenView screenView() {
     uint8_t page = mem[0x462];
     v.cursorCol = mem[0x450 + page * 2];
     v.cursorRow = mem[0x451 + page * 2];
-    v.cursorShape = bdaWord(0x60) >> 8 | uint16_t(bdaWord(0x60) << 8);
+    v.cursorShape = bdaWord(0x60); // 0460h end line, 0461h start line
     v.cursorVisible = !(v.cursorShape & 0x2000) && v.cursorRow < v.rows && v.cursorCol < v.cols;
     v.mono = adapterIsMono();
     return v;

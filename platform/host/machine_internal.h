@@ -23,7 +23,6 @@ inline void setBdaWord(uint16_t off, uint16_t v) {
 }
 
 Driver *driver();
-void setInterruptFlag(bool on);       // without a delivery point
 bool adapterIsMono();                 // the active display is monochrome
 uint32_t videoBase();                 // linear address of the active text buffer
 void markActivity();                  // the program did something besides polling

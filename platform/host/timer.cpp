@@ -92,11 +92,8 @@ void deliverTimer() {
             mem[0x470] = 1;
         }
         setCount(c);
-        // The timer interrupt: entered with interrupts off, calls 1Ch.
-        setInterruptFlag(false);
         Regs r{};
-        raiseInterrupt(0x1C, &r);
-        setInterruptFlag(true); // the interrupt return restores the flag
+        raiseInterrupt(0x1C, &r); // the timer interrupt calls 1Ch
     }
     if (presentedAt != delivered) {
         presentedAt = delivered;

@@ -1,0 +1,319 @@
+// The virtual PC core: what the BIOS services, ports, vectors and the timer
+// do, as the program sees them through the platform interface.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/host/vpc.h"
+#include "platform/runtime.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+Regs call(uint8_t intNo, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    Regs r{};
+    r.x.ax = ax;
+    r.x.bx = bx;
+    r.x.cx = cx;
+    r.x.dx = dx;
+    biosInterrupt(intNo, &r);
+    return r;
+}
+
+struct AdapterCase {
+    vpc::Adapter adapter;
+    uint16_t rows;
+    uint16_t equipmentBits; // AX & 30h of 11h
+    bool egaBios;           // 12h/BL=10h changes BL
+    uint8_t egaMono;        // BH after 12h
+    uint16_t seg;           // where the shown text lives
+};
+
+class AdapterTest : public testing::TestWithParam<AdapterCase> {};
+
+TEST_P(AdapterTest, AnswersDetectionServices) {
+    const AdapterCase &c = GetParam();
+    harness::Options o;
+    o.adapter = c.adapter;
+    o.rows = c.rows;
+    harness::Machine m(o);
+    Regs r = call(0x10, 0x0F00, 0x1234);
+    EXPECT_EQ(r.h.ah, 80);
+    EXPECT_EQ(r.h.bh, 0);
+    r = call(0x11, 0);
+    EXPECT_EQ(r.x.ax & 0x30, c.equipmentBits);
+    r = call(0x10, 0x1200, 0xAB10, 0x5555);
+    if (c.egaBios) {
+        EXPECT_NE(r.h.bl, 0x10);
+        EXPECT_EQ(r.h.bh, c.egaMono);
+        r = call(0x10, 0x1130, uint16_t(c.egaMono << 8), 0, 0x00FF);
+        EXPECT_EQ(r.h.dl, c.rows - 1);
+    } else {
+        EXPECT_EQ(r.h.bl, 0x10);
+        EXPECT_EQ(r.h.bh, 0xAB) << "registers the service does not set keep their value";
+        EXPECT_EQ(r.x.cx, 0x5555);
+    }
+    pokeWord(c.seg, 0, 0x1F41);
+    vpc::ScreenView v = vpc::screenView();
+    EXPECT_EQ(v.cells[0], 0x41);
+    EXPECT_EQ(v.cells[1], 0x1F);
+    EXPECT_EQ(v.rows, c.rows);
+    EXPECT_EQ(v.mono, c.seg == 0xB000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, AdapterTest,
+    testing::Values(AdapterCase{vpc::Adapter::Mda, 25, 0x30, false, 0, 0xB000},
+                    AdapterCase{vpc::Adapter::Cga, 25, 0x20, false, 0, 0xB800},
+                    AdapterCase{vpc::Adapter::EgaColor, 43, 0x00, true, 0, 0xB800},
+                    AdapterCase{vpc::Adapter::VgaColor, 50, 0x00, true, 0, 0xB800},
+                    AdapterCase{vpc::Adapter::VgaColor, 25, 0x00, true, 0, 0xB800},
+                    AdapterCase{vpc::Adapter::EgaMono, 25, 0x30, true, 1, 0xB000},
+                    AdapterCase{vpc::Adapter::VgaMono, 50, 0x30, true, 1, 0xB000},
+                    AdapterCase{vpc::Adapter::CgaWithEgaMono, 25, 0x20, true, 1, 0xB800},
+                    AdapterCase{vpc::Adapter::MdaWithVgaColor, 25, 0x30, true, 0, 0xB000}));
+
+TEST(VideoService, CursorPositionAndShape) {
+    harness::Machine m;
+    call(0x10, 0x0200, 0, 0, 0x0B27);
+    call(0x10, 0x0100, 0, 0x2607);
+    Regs r = call(0x10, 0x0300);
+    EXPECT_EQ(r.x.dx, 0x0B27);
+    EXPECT_EQ(r.x.cx, 0x2607);
+    EXPECT_EQ(m.cursorRow(), 12);
+    EXPECT_EQ(m.cursorCol(), 40);
+    EXPECT_FALSE(vpc::screenView().cursorVisible);
+    call(0x10, 0x0100, 0, 0x0607);
+    EXPECT_TRUE(vpc::screenView().cursorVisible);
+    call(0x10, 0x0200, 0, 0, 0x1900); // parked below the last row
+    EXPECT_FALSE(vpc::screenView().cursorVisible);
+}
+
+TEST(VideoService, ScrollUpMovesRowsAndBlanksTheLast) {
+    harness::Machine m;
+    for (int row = 0; row < 25; row++)
+        for (int col = 0; col < 80; col++)
+            pokeWord(0xB800, uint16_t((row * 80 + col) * 2), uint16_t(0x0700 | ('A' + row)));
+    // Rows 3-12, columns 5-24 up one line, blank in 1Eh.
+    call(0x10, 0x0601, 0x1E00, 0x0204, 0x0B17);
+    EXPECT_EQ(m.text(3, 5, 20), std::string(20, 'D'));
+    EXPECT_EQ(m.text(11, 5, 20), std::string(20, 'L'));
+    EXPECT_EQ(m.text(12, 5, 20), std::string(20, ' '));
+    EXPECT_EQ(m.attr(12, 5), 0x1E);
+    EXPECT_EQ(m.ch(3, 4), 'C') << "outside the rectangle";
+    EXPECT_EQ(m.ch(12, 25), 'L');
+    EXPECT_EQ(m.ch(13, 5), 'M');
+    // Down two lines, then a clear of the whole screen (AL = 0).
+    call(0x10, 0x0702, 0x1E00, 0x0000, 0x184F);
+    EXPECT_EQ(m.row(1), std::string(80, ' '));
+    EXPECT_EQ(m.ch(3, 1), 'A');
+    call(0x10, 0x0600, 0x4F00, 0x0000, 0x184F);
+    EXPECT_EQ(m.row(25), std::string(80, ' '));
+    EXPECT_EQ(m.attr(25, 80), 0x4F);
+}
+
+TEST(Ports, RetraceBitToggles) {
+    harness::Machine m({.adapter = vpc::Adapter::Cga});
+    uint8_t a = inPort(0x3DA) & 1, b = inPort(0x3DA) & 1;
+    EXPECT_NE(a, b);
+}
+
+TEST(Ports, SpeakerToneIsReported) {
+    harness::Machine m;
+    uint8_t gate = inPort(0x61);
+    outPort(0x43, 0xB6);
+    outPort(0x42, 0x4B);
+    outPort(0x42, 0x05);
+    outPort(0x61, gate | 3);
+    EXPECT_EQ(vpc::speakerHz(), 1193182u / 0x054B);
+    outPort(0x61, gate);
+    EXPECT_EQ(vpc::speakerHz(), 0u);
+    EXPECT_EQ(m.tones(), (std::vector<uint32_t>{1193182u / 0x054B, 0}));
+    ASSERT_EQ(vpc::portWrites().size(), 5u);
+    EXPECT_EQ(vpc::portWrites()[2].value, 0x05);
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeys) {
+    harness::Machine m;
+    for (int i = 0; i < 15; i++)
+        EXPECT_TRUE(vpc::pressKey(uint16_t(0x1E61 + i)));
+    EXPECT_FALSE(vpc::pressKey(0x1C0D));
+    Regs r = call(0x16, 0x0100);
+    EXPECT_FALSE(r.x.flags & FLAG_ZERO);
+    EXPECT_EQ(r.x.ax, 0x1E61);
+    for (int i = 0; i < 15; i++)
+        EXPECT_EQ(call(0x16, 0x0000).x.ax, 0x1E61 + i);
+    EXPECT_TRUE(call(0x16, 0x0100, 0, 0, 0).x.flags & FLAG_ZERO);
+}
+
+TEST(Keyboard, WaitingReadTakesTheScriptedKey) {
+    harness::Machine m;
+    m.script().ticks(3).key(0x011B);
+    uint32_t before = vpc::tickCount();
+    Regs r = m.run([] { return call(0x16, 0x0000); });
+    EXPECT_EQ(r.x.ax, 0x011B);
+    EXPECT_EQ(vpc::tickCount(), before + 3);
+}
+
+TEST(Keyboard, EmptyScriptFailsTheWait) {
+    harness::Machine m;
+    EXPECT_THROW(m.run([] { return call(0x16, 0x0000); }), harness::ScriptExhausted);
+}
+
+TEST(Keyboard, PollingLoopSleepsUntilTheScriptActs) {
+    harness::Machine m;
+    m.script().ticks(2).key(0x1C0D);
+    int polls = m.run([] {
+        int n = 0;
+        while (call(0x16, 0x0100).x.flags & FLAG_ZERO)
+            n++;
+        return n;
+    });
+    EXPECT_GT(polls, 0);
+    EXPECT_LT(polls, 200) << "the machine must wait instead of spinning";
+    EXPECT_EQ(call(0x16, 0x0000).x.ax, 0x1C0D);
+}
+
+int breaks = 0;
+void countBreak(Regs *) {
+    breaks++;
+}
+
+TEST(Keyboard, CtrlBreakFlushesSetsFlagRaises1BhAndStoresZero) {
+    harness::Machine m;
+    breaks = 0;
+    dosSetVector(0x1B, countBreak);
+    vpc::pressKey(0x1E61);
+    vpc::pressCtrlBreak();
+    (void)peekByte(0, 0); // a delivery point
+    EXPECT_EQ(breaks, 1);
+    EXPECT_EQ(peekByte(BIOS_DATA_SEG, BDA_BREAK_FLAG) & 0x80, 0x80);
+    EXPECT_EQ(vpc::keyCount(), 1);
+    EXPECT_EQ(call(0x16, 0x0000, 0, 0, 0).x.ax, 0x0000);
+}
+
+TEST(Keyboard, CtrlBreakWhileWaiting) {
+    harness::Machine m;
+    breaks = 0;
+    dosSetVector(0x1B, countBreak);
+    m.script().ctrlBreak();
+    Regs r = m.run([] { return call(0x16, 0x0000, 0, 0, 0); });
+    EXPECT_EQ(r.x.ax, 0x0000);
+    EXPECT_EQ(breaks, 1);
+}
+
+TEST(Timer, TicksCall1ChOnlyWithInterruptsEnabled) {
+    harness::Machine m;
+    static int ticks;
+    ticks = 0;
+    dosSetVector(0x1C, [](Regs *) { ticks++; });
+    disableInterrupts();
+    m.advanceTicks(3);
+    (void)peekByte(0, 0);
+    EXPECT_EQ(ticks, 0);
+    enableInterrupts();
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(Timer, TickHandlerDoesNotNest) {
+    harness::Machine m;
+    static int depth, maxDepth;
+    static harness::Machine *mp;
+    depth = maxDepth = 0;
+    mp = &m;
+    dosSetVector(0x1C, [](Regs *) {
+        depth++;
+        maxDepth = depth > maxDepth ? depth : maxDepth;
+        mp->advanceTicks(1); // another tick falls due inside the handler
+        enableInterrupts();
+        (void)peekByte(0, 0);
+        depth--;
+    });
+    m.advanceTicks(1);
+    (void)peekByte(0, 0);
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST(Timer, CountWrapsAtMidnightAndTheFlagIsReportedOnce) {
+    harness::Options o;
+    o.startTicks = 0x1800AF;
+    harness::Machine m(o);
+    m.advanceTicks(2);
+    Regs r = call(0x1A, 0x0000);
+    EXPECT_EQ(r.x.cx, 0);
+    EXPECT_EQ(r.x.dx, 1);
+    EXPECT_NE(r.h.al, 0);
+    EXPECT_EQ(call(0x1A, 0x0000).h.al, 0);
+    EXPECT_EQ(peekWord(BIOS_DATA_SEG, BDA_TICK_COUNT), 1);
+}
+
+TEST(Timer, PollingTheClockWaitsForTheNextTick) {
+    harness::Machine m;
+    uint32_t start = vpc::tickCount();
+    uint32_t now = m.run([start] {
+        uint32_t t;
+        do {
+            Regs r = call(0x1A, 0x0000);
+            t = uint32_t(r.x.cx) << 16 | r.x.dx;
+        } while (t < start + 5);
+        return t;
+    });
+    EXPECT_EQ(now, start + 5);
+}
+
+TEST(Vectors, SetGetAndChain) {
+    harness::Machine m;
+    InterruptHandler first = [](Regs *r) { r->x.bx = uint16_t(r->x.bx * 10 + 1); };
+    dosSetVector(0x1C, first);
+    InterruptHandler previous = dosGetVector(0x1C);
+    EXPECT_EQ(previous, first);
+    static InterruptHandler saved;
+    saved = previous;
+    dosSetVector(0x1C, [](Regs *r) {
+        r->x.bx = 2;
+        chainInterrupt(saved, r);
+    });
+    Regs r{};
+    vpc::raiseInterrupt(0x1C, &r);
+    EXPECT_EQ(r.x.bx, 21);
+    chainInterrupt(nullptr, &r);
+}
+
+TEST(Heap, BudgetIsEnforcedAndBlocksAreReturned) {
+    harness::Options o;
+    o.heapBytes = 1000;
+    harness::Machine m(o);
+    void *a = heapAlloc(600);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(heapAlloc(401), nullptr);
+    void *b = heapAlloc(400);
+    EXPECT_NE(b, nullptr);
+    heapFree(a);
+    EXPECT_EQ(vpc::heapInUse(), 400u);
+    heapFree(b);
+    EXPECT_EQ(vpc::heapBlocks(), 0u);
+}
+
+int16_t exitsWith7() {
+    dosExit(7);
+}
+
+TEST(Program, ExitFromInsideReturnsItsStatus) {
+    harness::Machine m;
+    EXPECT_EQ(m.runProgram(exitsWith7), 7);
+    EXPECT_EQ(m.runProgram([]() -> int16_t { return 0x1FF; }), 0xFF);
+}
+
+TEST(KeyWords, CommonCharacters) {
+    struct Case {
+        char c;
+        uint16_t word;
+    } cases[] = {{'y', 0x1579},  {'Y', 0x1559},  {'d', 0x2064},  {'E', 0x1245}, {'1', 0x0231},
+                 {'\r', 0x1C0D}, {0x1B, 0x011B}, {'\b', 0x0E08}, {' ', 0x3920}, {3, 0x2E03}};
+    for (const Case &c : cases)
+        EXPECT_EQ(vpc::keyWordForChar(c.c), c.word) << int(c.c);
+}
+
+} // namespace
