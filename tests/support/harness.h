@@ -115,6 +115,10 @@ class Machine : public vpc::Driver {
     std::vector<uint32_t> tones_;
 };
 
+// Puts every linked module of the system back to its start state (each
+// Machine does this when it powers on).
+void resetSystem();
+
 // Runs fn in a child process and returns its exit status (or 128 + signal).
 int runInChild(const std::function<int()> &fn);
 
