@@ -25,13 +25,11 @@ KELD_MODULE_RESETS(KELD_DECLARE_WEAK)
 
 namespace harness {
 
-namespace {
 void resetSystem() {
 #define KELD_CALL_IF_LINKED(name)                                                                  \
     if (name) name();
     KELD_MODULE_RESETS(KELD_CALL_IF_LINKED)
 }
-} // namespace
 
 Script &Script::key(uint16_t word) {
     actions_.push_back({Action::Key, 0, {word}, {}});
