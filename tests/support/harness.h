@@ -5,7 +5,9 @@
 //   int16_t result = m.run([] { return promptBox(...); });
 //
 // Time stands still unless the script lets ticks pass or the program waits
-// for the clock (then time jumps to the deadline). When the program waits
+// for the clock. Every wait takes the script's next action, also a wait for
+// the clock (a beep's); only when the script is empty does a clock wait let
+// time jump to its deadline. When the program waits
 // for a key and the script is empty, the run fails with ScriptExhausted and
 // the screen is printed.
 #ifndef TESTS_SUPPORT_HARNESS_H
