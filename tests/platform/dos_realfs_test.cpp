@@ -1,0 +1,156 @@
+// Real host conditions under the DOS service: a full file system gives
+// short writes, a read-only one write protection, and a read-only
+// directory serves as a CD-ROM. The mounts need root; without it (or when
+// mounting is refused) those tests are skipped.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/runtime.h"
+#include "tests/platform/dos_fixture.h"
+
+namespace {
+
+using dos_test::bytesOf;
+using dos_test::DosTest;
+namespace fs = std::filesystem;
+
+class RealFileSystem : public DosTest {
+  protected:
+    void TearDown() override {
+        machine_.reset();
+        vpc::unmapAllDrives();
+        if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
+        DosTest::TearDown();
+    }
+    // Mounts a tmpfs of 64 KiB at <tmp>/<name>; false (with *why) when it
+    // cannot be done here.
+    bool mountSmall(const std::string &name, std::string *why) {
+        if (geteuid() != 0) {
+            *why = "mounting needs root";
+            return false;
+        }
+        mount_ = root_ + "/" + name;
+        fs::create_directories(mount_);
+        if (mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            *why = std::string("mount -t tmpfs refused: ") + std::strerror(errno);
+            return false;
+        }
+        mounted_ = true;
+        return true;
+    }
+    bool remountReadOnly(std::string *why) {
+        if (mount("tmpfs", mount_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") != 0) {
+            *why = std::string("read-only remount refused: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    std::string mount_;
+    bool mounted_ = false;
+};
+
+TEST_F(RealFileSystem, AFullDiskGivesShortWritesAndNoCriticalError) {
+    std::string why;
+    if (!mountSmall("small", &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(vpc::mapDrive('C', mount_, vpc::DriveKind::FixedDisk, &why)) << why;
+    hookCriticalErrors();
+    uint16_t h, done = 0;
+    ASSERT_EQ(dosCreate("C:\\FILL.BIN", 0, &h), 0);
+    std::string chunk = bytesOf(16384, 1);
+    uint32_t total = 0;
+    for (int i = 0; i < 16; i++) {
+        ASSERT_EQ(dosWrite(h, chunk.data(), uint16_t(chunk.size()), &done), 0);
+        total += done;
+        if (done < chunk.size()) break;
+    }
+    EXPECT_LT(done, chunk.size()) << "the disk never filled";
+    EXPECT_LE(total, 65536u);
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(fs::file_size(mount_ + "/FILL.BIN"), total);
+    EXPECT_TRUE(critical_.calls.empty());
+
+    // Through a stream, the short write shows at the close at the latest.
+    EXPECT_EQ(removeFile("C:\\FILL.BIN"), 0);
+    Stream *out = streamOpen("C:\\BIG.BIN", "wb");
+    ASSERT_NE(out, nullptr);
+    std::string data = bytesOf(200000, 2);
+    streamWrite(data.data(), 1, data.size(), out);
+    EXPECT_EQ(streamClose(out), -1);
+    EXPECT_TRUE(critical_.calls.empty());
+}
+
+TEST_F(RealFileSystem, AReadOnlyFileSystemIsWriteProtected) {
+    std::string why;
+    if (!mountSmall("ro", &why)) GTEST_SKIP() << why;
+    writeHost(mount_ + "/OLD.TXT", "old");
+    if (!remountReadOnly(&why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(vpc::mapDrive('D', mount_, vpc::DriveKind::FixedDisk, &why)) << why;
+    hookCriticalErrors();
+    uint16_t h;
+    EXPECT_EQ(dosCreate("D:\\NEW.TXT", 0, &h), DOSERR_FAIL_ON_INT24);
+    EXPECT_EQ(dosMakeDir("D:\\NEWDIR"), DOSERR_FAIL_ON_INT24);
+    EXPECT_EQ(dosDelete("D:\\OLD.TXT"), DOSERR_FAIL_ON_INT24);
+    ASSERT_EQ(critical_.calls.size(), 3u);
+    for (const Regs &r : critical_.calls) {
+        EXPECT_EQ(r.x.di, 0) << "write protected";
+        EXPECT_EQ(r.h.al, 3);
+        EXPECT_EQ(r.h.ah & 0x01, 1);
+    }
+    ASSERT_EQ(dosOpen("D:\\OLD.TXT", 0, &h), 0);
+    char buf[8];
+    uint16_t done;
+    EXPECT_EQ(dosRead(h, buf, sizeof buf, &done), 0);
+    EXPECT_EQ(std::string(buf, done), "old");
+    dosClose(h);
+}
+
+// A read-only host directory makes a CD-ROM: copying from it works.
+TEST_F(RealFileSystem, AReadOnlyDirectoryAsCdRom) {
+    std::string e = map('E', vpc::DriveKind::CdRom);
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    std::string data = bytesOf(70000, 9);
+    writeHost(e + "/KELDINST/GAME.DAT", data);
+    fs::permissions(e + "/KELDINST/GAME.DAT", fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(e + "/KELDINST", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(e, fs::perms::owner_read | fs::perms::owner_exec);
+    hookCriticalErrors();
+    Stream *in = streamOpen("E:\\KELDINST\\GAME.DAT", "rb");
+    ASSERT_NE(in, nullptr);
+    Stream *out = streamOpen("C:\\GAME.DAT", "wb");
+    ASSERT_NE(out, nullptr);
+    std::string buf(10240, '\0');
+    size_t n;
+    while ((n = streamRead(&buf[0], 1, buf.size(), in)) > 0)
+        streamWrite(buf.data(), 1, n, out);
+    EXPECT_EQ(streamError(in), 0);
+    EXPECT_EQ(streamClose(in), 0);
+    EXPECT_EQ(streamClose(out), 0);
+    EXPECT_TRUE(readHost(c + "/GAME.DAT") == data);
+    FindRecord rec;
+    ASSERT_EQ(dosFindFirst("E:\\KELDINST\\*.*", 0, &rec), 0);
+    EXPECT_EQ(rec.attributes, ATTR_READONLY);
+    EXPECT_TRUE(critical_.calls.empty());
+}
+
+// Without write permission on a hard disk's directory: access denied, an
+// ordinary failure. Root passes every permission check, so only as a
+// normal user.
+TEST_F(RealFileSystem, PermissionDeniedIsAnOrdinaryFailure) {
+    if (geteuid() == 0) GTEST_SKIP() << "root is never denied permission";
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    fs::create_directories(c + "/LOCKED");
+    fs::permissions(c + "/LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
+    hookCriticalErrors();
+    uint16_t h;
+    EXPECT_EQ(dosCreate("C:\\LOCKED\\NEW.TXT", 0, &h), DOSERR_ACCESS_DENIED);
+    EXPECT_EQ(dosMakeDir("C:\\LOCKED\\SUB"), DOSERR_ACCESS_DENIED);
+    EXPECT_TRUE(critical_.calls.empty());
+}
+
+} // namespace
