@@ -269,6 +269,7 @@ class TerminalKeyDecoder : public KeyDecoder {
 
   private:
     bool utf8_;
+    bool discarding_ = false; // inside an overlong sequence, up to its final byte
     std::string buf_;
     std::deque<KeyEvent> keys_;
 
@@ -290,6 +291,13 @@ class TerminalKeyDecoder : public KeyDecoder {
     // took, 0 when it is incomplete.
     size_t decodeOne(bool timedOut) {
         uint8_t b = at(0);
+        if (discarding_) {
+            if (b >= 0x20 && b <= 0x7E) {
+                discarding_ = b < 0x40 && b != '$';
+                return 1;
+            }
+            discarding_ = false;
+        }
         if (b == ESC) return decodeEscape(timedOut);
         if (b >= 0x80) return decodeUtf8(timedOut);
         if (b == 0x7F) {
@@ -369,8 +377,9 @@ class TerminalKeyDecoder : public KeyDecoder {
         int value = -1;
         for (; i < size; i++) {
             uint8_t c = at(i);
-            if (i - start > MAX_SEQUENCE) { // runaway: dropped
+            if (i - start > MAX_SEQUENCE) { // runaway: dropped up to its final byte
                 s->other = true;
+                discarding_ = true;
                 return i - start;
             }
             if (c >= '0' && c <= '9') {

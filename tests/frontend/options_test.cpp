@@ -1,0 +1,122 @@
+// keldinst's command line and its default drives.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frontend/options.h"
+
+namespace {
+
+using frontend::DriveOption;
+using frontend::Options;
+using vpc::DriveKind;
+
+bool parse(std::vector<const char *> args, Options *o, std::string *error) {
+    args.insert(args.begin(), "keldinst");
+    return frontend::parseOptions(int(args.size()), args.data(), o, error);
+}
+
+TEST(Options, NoneGiven) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({}, &o, &error));
+    EXPECT_TRUE(o.drives.empty());
+    EXPECT_EQ(o.adapter, vpc::Adapter::VgaColor);
+    EXPECT_EQ(o.rows, 25);
+    EXPECT_FALSE(o.help);
+}
+
+TEST(Options, DrivesInBothSpellings) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(
+        parse({"--drive", "c=/tmp/hd", "--cdrom=D=/media/cd", "--cdrom", "E=my disc"}, &o, &error))
+        << error;
+    std::vector<DriveOption> expected = {{'C', "/tmp/hd", DriveKind::FixedDisk},
+                                         {'D', "/media/cd", DriveKind::CdRom},
+                                         {'E', "my disc", DriveKind::CdRom}};
+    EXPECT_EQ(o.drives, expected);
+}
+
+TEST(Options, AdaptersAndRows) {
+    const struct {
+        std::vector<const char *> args;
+        vpc::Adapter adapter;
+        uint16_t rows;
+    } cases[] = {
+        {{"--adapter", "mda"}, vpc::Adapter::Mda, 25},
+        {{"--adapter", "cga"}, vpc::Adapter::Cga, 25},
+        {{"--adapter=ega", "--rows", "43"}, vpc::Adapter::EgaColor, 43},
+        {{"--adapter", "vga", "--rows=50"}, vpc::Adapter::VgaColor, 50},
+        {{"--adapter", "ega-mono"}, vpc::Adapter::EgaMono, 25},
+        {{"--rows", "43", "--adapter", "vga-mono"}, vpc::Adapter::VgaMono, 43},
+    };
+    for (auto &c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, &o, &error)) << error;
+        EXPECT_EQ(o.adapter, c.adapter);
+        EXPECT_EQ(o.rows, c.rows);
+    }
+}
+
+TEST(Options, Errors) {
+    const struct {
+        std::vector<const char *> args;
+        const char *message;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate' (try --help)"},
+        {{"install"}, "unexpected argument 'install' (try --help)"},
+        {{"--drive"}, "--drive needs a value"},
+        {{"--drive", "/tmp"}, "--drive wants LETTER=PATH, not '/tmp'"},
+        {{"--cdrom", "D="}, "--cdrom wants LETTER=PATH, not 'D='"},
+        {{"--cdrom", "1=/x"}, "--cdrom wants LETTER=PATH, not '1=/x'"},
+        {{"--drive", "C=/a", "--cdrom", "c=/b"}, "drive C is given twice"},
+        {{"--adapter", "hercules"},
+         "unknown adapter 'hercules' (mda, cga, ega, vga, ega-mono or vga-mono)"},
+        {{"--rows", "30"}, "--rows is 25, 43 or 50, not '30'"},
+        {{"--adapter", "cga", "--rows", "43"}, "43 rows need an EGA or VGA adapter"},
+        {{"--adapter", "ega", "--rows", "50"}, "50 rows need a VGA adapter"},
+        {{"--help=yes"}, "--help takes no value"},
+    };
+    for (auto &c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, &o, &error)) << c.message;
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(Options, HelpNamesTheDefaultsAndCtrlBreak) {
+    std::string help = frontend::usageText();
+    for (const char *part : {"--drive L=DIR", "--cdrom L=PATH", "iso9660", "udf", "from D on",
+                             "current directory", "Ctrl-\\", "ESCDELAY", "Exit status"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+TEST(Mounts, CdAndDvdFileSystemsInTableOrder) {
+    const char *table = "sysfs /sys sysfs rw,nosuid 0 0\n"
+                        "/dev/sr0 /media/cdrom0 iso9660 ro,nosuid 0 0\n"
+                        "/dev/sda1 / ext4 rw 0 0\n"
+                        "/dev/sr1 /media/My\\040Disc udf ro 0 0\n"
+                        "/dev/loop0 /mnt/iso9660-notes ext4 rw 0 0\n"
+                        "broken line\n";
+    std::vector<std::string> expected = {"/media/cdrom0", "/media/My Disc"};
+    EXPECT_EQ(frontend::cdMountPoints(table), expected);
+}
+
+TEST(Mounts, DefaultDrives) {
+    std::vector<DriveOption> expected = {{'C', "/home/me", DriveKind::FixedDisk},
+                                         {'D', "/media/a", DriveKind::CdRom},
+                                         {'E', "/media/b", DriveKind::CdRom}};
+    EXPECT_EQ(frontend::defaultDrives("/home/me", {"/media/a", "/media/b"}), expected);
+    EXPECT_EQ(frontend::defaultDrives("/x", {}).size(), 1u);
+    // Letters end at Z.
+    std::vector<std::string> many(30, "/m");
+    std::vector<DriveOption> drives = frontend::defaultDrives("/x", many);
+    EXPECT_EQ(drives.size(), 24u);
+    EXPECT_EQ(drives.back().letter, 'Z');
+}
+
+} // namespace

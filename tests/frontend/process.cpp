@@ -1,0 +1,321 @@
+// Child processes and tmux for the terminal tests.
+#include "tests/frontend/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fetest {
+
+namespace {
+
+uint64_t nowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+}
+
+void sleepMs(int ms) {
+    struct timespec ts = {ms / 1000, long(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+std::atomic<int> serverCount{0};
+
+} // namespace
+
+std::string keldinstPath() {
+    if (const char *p = std::getenv("KELDINST")) return p;
+#ifdef KELDINST_PATH
+    if (access(KELDINST_PATH, X_OK) == 0) return KELDINST_PATH;
+#endif
+    return "";
+}
+
+std::string sourceDir() {
+#ifdef KELD_SOURCE_DIR
+    return KELD_SOURCE_DIR;
+#else
+    return ".";
+#endif
+}
+
+std::string makeTempDir(const std::string &base) {
+    std::string root = base;
+    if (root.empty()) {
+        const char *t = std::getenv("KELD_TEST_TMP");
+        root = t && *t ? t : "/tmp";
+    }
+    std::filesystem::create_directories(root);
+    std::string pattern = root + "/keldfe.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) return "";
+    return buf.data();
+}
+
+void removeTree(const std::string &path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+           int timeoutMs) {
+    Result r;
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return r;
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (const std::string &e : env)
+            putenv(strdup(e.c_str()));
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    uint64_t deadline = nowMs() + uint64_t(timeoutMs);
+    bool outOpen = true, errOpen = true, killed = false;
+    while (outOpen || errOpen) {
+        uint64_t now = nowMs();
+        if (now >= deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        struct pollfd pfds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
+                                 {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+        if (poll(pfds, 2, int(deadline - now)) < 0 && errno != EINTR) break;
+        char buf[4096];
+        for (int i = 0; i < 2; i++) {
+            if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(pfds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? r.out : r.err).append(buf, size_t(n));
+            } else {
+                (i == 0 ? outOpen : errOpen) = false;
+            }
+        }
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (killed)
+        r.status = -1;
+    else if (WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.status = 128 + WTERMSIG(status);
+    return r;
+}
+
+std::vector<std::vector<Cell>> parseCapture(const std::string &text) {
+    std::vector<std::vector<Cell>> rows(1);
+    Cell style;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            rows.emplace_back();
+            i++;
+            continue;
+        }
+        if (c == 0x0E || c == 0x0F) { // SO, SI: line drawing on, off
+            style.acs = c == 0x0E;
+            i++;
+            continue;
+        }
+        if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = text.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
+            if (end == std::string::npos) break;
+            if (text[end] == 'm') {
+                std::vector<int> p;
+                std::stringstream params(text.substr(i + 2, end - i - 2));
+                std::string item;
+                while (std::getline(params, item, ';'))
+                    p.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
+                if (p.empty()) p.push_back(0);
+                for (size_t k = 0; k < p.size(); k++) {
+                    int v = p[k];
+                    if (v == 0) {
+                        bool acs = style.acs;
+                        style = Cell();
+                        style.acs = acs;
+                    } else if (v == 1) {
+                        style.bold = true;
+                    } else if (v == 4) {
+                        style.underline = true;
+                    } else if (v == 5) {
+                        style.blink = true;
+                    } else if (v == 7) {
+                        style.reverse = true;
+                    } else if (v == 22) {
+                        style.bold = false;
+                    } else if (v == 24) {
+                        style.underline = false;
+                    } else if (v == 25) {
+                        style.blink = false;
+                    } else if (v == 27) {
+                        style.reverse = false;
+                    } else if (v >= 30 && v <= 37) {
+                        style.fg = v - 30;
+                    } else if (v >= 90 && v <= 97) {
+                        style.fg = v - 90 + 8;
+                    } else if (v >= 40 && v <= 47) {
+                        style.bg = v - 40;
+                    } else if (v >= 100 && v <= 107) {
+                        style.bg = v - 100 + 8;
+                    } else if (v == 39) {
+                        style.fg = -1;
+                    } else if (v == 49) {
+                        style.bg = -1;
+                    } else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                        (v == 38 ? style.fg : style.bg) = p[k + 2];
+                        k += 2;
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        Cell cell = style;
+        cell.text = text.substr(i, len);
+        rows.back().push_back(cell);
+        i += len;
+    }
+    return rows;
+}
+
+bool Tmux::available() {
+    return run({"tmux", "-V"}, {}, 5000).status == 0;
+}
+
+Tmux::Tmux(const std::string &script, int cols, int rows, const std::vector<std::string> &env) {
+    // The socket lives in a short directory of its own: no other server is
+    // ever reached.
+    socketDir_ = makeTempDir("/tmp");
+    dir_ = makeTempDir();
+    name_ = "keldtest" + std::to_string(getpid()) + "_" + std::to_string(serverCount++);
+    writeFile(dir_ + "/tmux.conf", "set -g status off\n"
+                                   "set -g escape-time 0\n"
+                                   "set -g default-terminal tmux-256color\n"
+                                   "set -g bell-action any\n"
+                                   "set -g monitor-bell on\n"
+                                   "set-hook -g alert-bell 'run-shell \"echo bell >> " +
+                                       dir_ + "/bells\"'\n");
+    writeFile(dir_ + "/run.sh", script);
+    std::vector<std::string> args = {
+        "-f", dir_ + "/tmux.conf",  "new-session", "-d",
+        "-x", std::to_string(cols), "-y",          std::to_string(rows)};
+    for (const std::string &e : env) {
+        args.push_back("-e");
+        args.push_back(e);
+    }
+    args.push_back("-e");
+    args.push_back("D=" + dir_);
+    args.push_back("sh " + dir_ + "/run.sh");
+    started_ = tmux(args).status == 0;
+}
+
+Tmux::~Tmux() {
+    tmux({"kill-server"});
+    removeTree(socketDir_);
+    removeTree(dir_);
+}
+
+Result Tmux::tmux(std::vector<std::string> args) {
+    std::vector<std::string> argv = {"tmux", "-u", "-L", name_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, {"TMUX_TMPDIR=" + socketDir_, "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TMUX="},
+               10000);
+}
+
+std::string Tmux::capture(bool escapes) {
+    std::vector<std::string> args = {"capture-pane", "-p"};
+    if (escapes) args.push_back("-e");
+    return tmux(args).out;
+}
+
+std::string Tmux::display(const std::string &format) {
+    std::string s = tmux({"display-message", "-p", format}).out;
+    while (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+void Tmux::sendKeys(const std::vector<std::string> &keys) {
+    std::vector<std::string> args = {"send-keys"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    tmux(args);
+}
+
+void Tmux::resize(int cols, int rows) {
+    tmux({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+bool Tmux::waitFor(const std::function<bool(const std::string &)> &pred, int timeoutMs) {
+    uint64_t deadline = nowMs() + uint64_t(timeoutMs);
+    for (;;) {
+        if (pred(capture())) return true;
+        if (nowMs() >= deadline) return false;
+        sleepMs(20);
+    }
+}
+
+bool Tmux::waitForText(const std::string &text, int timeoutMs) {
+    return waitFor([&](const std::string &s) { return s.find(text) != std::string::npos; },
+                   timeoutMs);
+}
+
+bool Tmux::waitForFile(const std::string &name, int timeoutMs) {
+    uint64_t deadline = nowMs() + uint64_t(timeoutMs);
+    for (;;) {
+        if (!readFile(dir_ + "/" + name).empty()) return true;
+        if (nowMs() >= deadline) return false;
+        sleepMs(20);
+    }
+}
+
+int Tmux::bells() {
+    std::string s = readFile(dir_ + "/bells");
+    int n = 0;
+    for (size_t at = s.find("bell"); at != std::string::npos; at = s.find("bell", at + 1))
+        n++;
+    return n;
+}
+
+} // namespace fetest

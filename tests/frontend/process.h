@@ -1,0 +1,73 @@
+// Child processes for the tests of the real keldinst: a command run with
+// its output captured, and a tmux server on a private socket that runs
+// keldinst in an 80x25 terminal, with bounded waits on what it shows.
+#ifndef TESTS_FRONTEND_PROCESS_H
+#define TESTS_FRONTEND_PROCESS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fetest {
+
+// The keldinst under test; empty when it is not built.
+std::string keldinstPath();
+std::string sourceDir();
+// A fresh directory under $KELD_TEST_TMP (or /tmp), removed by the caller.
+std::string makeTempDir(const std::string &base = "");
+void removeTree(const std::string &path);
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &text);
+
+struct Result {
+    int status = -1; // exit status, 128 + signal, -1 when it had to be killed
+    std::string out, err;
+};
+// Runs argv with stdin from /dev/null; env entries "NAME=value" are added.
+// Killed after timeoutMs.
+Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+           int timeoutMs = 10000);
+
+// One styled cell of a captured screen.
+struct Cell {
+    std::string text;     // UTF-8
+    int fg = -1, bg = -1; // terminal colour numbers; -1 default
+    bool bold = false, blink = false, underline = false, reverse = false;
+    bool acs = false; // in the terminal's line-drawing set
+};
+// Parses `capture-pane -p -e` output into rows of cells.
+std::vector<std::vector<Cell>> parseCapture(const std::string &text);
+
+class Tmux {
+  public:
+    static bool available();
+    // Starts a server of its own with one 80x25 (or the given size) pane
+    // that runs script (sh syntax) with env entries "NAME=value".
+    Tmux(const std::string &script, int cols = 80, int rows = 25,
+         const std::vector<std::string> &env = {});
+    ~Tmux();
+    Tmux(const Tmux &) = delete;
+    Tmux &operator=(const Tmux &) = delete;
+
+    bool started() const { return started_; }
+    const std::string &dir() const { return dir_; } // scratch files of this server
+    std::string capture(bool escapes = false);
+    std::string display(const std::string &format);
+    void sendKeys(const std::vector<std::string> &keys);
+    void resize(int cols, int rows);
+    // Polls until pred holds for the screen text, at most timeoutMs.
+    bool waitFor(const std::function<bool(const std::string &)> &pred, int timeoutMs = 8000);
+    bool waitForText(const std::string &text, int timeoutMs = 8000);
+    // Polls until the file appears in dir() with content.
+    bool waitForFile(const std::string &name, int timeoutMs = 8000);
+    int bells();
+
+  private:
+    std::string socketDir_, dir_, name_;
+    bool started_ = false;
+    Result tmux(std::vector<std::string> args);
+};
+
+} // namespace fetest
+
+#endif

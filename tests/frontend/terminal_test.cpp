@@ -1,0 +1,300 @@
+// keldinst in a real terminal emulator: tmux on a private socket, 80x25,
+// keys sent as a user types them, the screen read back with its colours.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/host/dos_attributes.h"
+#include "tests/frontend/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fetest::Tmux;
+
+const char TERMS_PROMPT[] = "Press Y if you agree to these terms";
+
+// A CD with \KELDINST holding the sample's files, a subdirectory and a
+// hidden file; a hard disk; and the script that runs keldinst on them in
+// the pane and notes its exit status and the terminal's modes.
+class TerminalTest : public testing::Test {
+  protected:
+    std::string keldinst, root, cd, hd;
+    bool hiddenMarked = false;
+
+    void SetUp() override {
+        keldinst = fetest::keldinstPath();
+        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+        if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+        root = fetest::makeTempDir();
+        cd = root + "/cd";
+        hd = root + "/hd";
+        fs::create_directories(hd);
+        fs::copy(fetest::sourceDir() + "/samples/cd", cd, fs::copy_options::recursive);
+        std::string error;
+        hiddenMarked = vpc::setHostAttributes(cd + "/KELDINST/DISC.ID", 0x02, &error);
+    }
+    void TearDown() override { fetest::removeTree(root); }
+
+    std::string script(const std::string &args, const std::string &prefix = "") {
+        return "printf 'before\\n'\n"
+               "stty -g > \"$D/stty.before\"\n" +
+               prefix + "sh -c 'echo $$ > \"$D/pid\"; exec \"$0\" \"$@\"' " + keldinst + " " +
+               args +
+               "\n"
+               "echo $? > \"$D/status\"\n"
+               "stty -g > \"$D/stty.after\"\n"
+               "printf 'after\\n'\n"
+               "exec sleep 120\n";
+    }
+    std::string drives(const std::string &cdLetter = "D") {
+        return "--cdrom " + cdLetter + "=" + cd + " --drive C=" + hd;
+    }
+    static int status(Tmux &t) {
+        EXPECT_TRUE(t.waitForFile("status")) << t.capture();
+        return std::atoi(fetest::readFile(t.dir() + "/status").c_str());
+    }
+    static pid_t pid(Tmux &t) {
+        EXPECT_TRUE(t.waitForFile("pid"));
+        return pid_t(std::atoi(fetest::readFile(t.dir() + "/pid").c_str()));
+    }
+    // The terminal is as it was before keldinst ran: modes, main screen,
+    // visible cursor, and the shell's output still there.
+    static void expectRestored(Tmux &t) {
+        ASSERT_TRUE(t.waitForText("after")) << t.capture();
+        EXPECT_EQ(fetest::readFile(t.dir() + "/stty.after"),
+                  fetest::readFile(t.dir() + "/stty.before"));
+        EXPECT_EQ(t.display("#{alternate_on}"), "0");
+        EXPECT_EQ(t.display("#{cursor_flag}"), "1");
+        std::string screen = t.capture();
+        EXPECT_EQ(screen.find("before"), 0u) << screen;
+        EXPECT_EQ(screen.find("Kelderan"), std::string::npos) << screen;
+        // Colours are back to the terminal's defaults.
+        auto rows = fetest::parseCapture(t.capture(true));
+        for (auto &row : rows)
+            for (auto &cell : row)
+                if (cell.text != " ") {
+                    EXPECT_EQ(cell.fg, -1) << cell.text;
+                    EXPECT_EQ(cell.bg, -1) << cell.text;
+                }
+    }
+};
+
+TEST_F(TerminalTest, TermsScreenWithItsColours) {
+    Tmux t(script(drives()));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    std::string text = t.capture();
+    EXPECT_EQ(text.find("╔═══"), 0u) << text;
+    EXPECT_NE(text.find("║ Kelderan - Ashfall"), std::string::npos) << text;
+    EXPECT_EQ(t.display("#{alternate_on}"), "1");
+    EXPECT_EQ(t.display("#{cursor_flag}"), "0"); // the terms screen hides the cursor
+
+    auto rows = fetest::parseCapture(t.capture(true));
+    ASSERT_GE(rows.size(), 25u);
+    ASSERT_GE(rows[0].size(), 80u);
+    // The frame: bright white on red.
+    EXPECT_EQ(rows[0][0].text, "╔");
+    EXPECT_EQ(rows[0][0].fg, 15);
+    EXPECT_EQ(rows[0][0].bg, 1);
+    // The WARNING band: yellow on red; the Y of the prompt blinks.
+    EXPECT_EQ(rows[3][2].text, "*");
+    EXPECT_EQ(rows[3][2].fg, 11);
+    EXPECT_EQ(rows[3][2].bg, 1);
+    EXPECT_FALSE(rows[3][2].blink);
+    EXPECT_EQ(rows[21][15].text, "Y");
+    EXPECT_EQ(rows[21][15].fg, 11);
+    EXPECT_TRUE(rows[21][15].blink);
+
+    t.sendKeys({"n"});
+    EXPECT_EQ(status(t), 255);
+    expectRestored(t);
+}
+
+TEST_F(TerminalTest, MonochromeAdapterShowsNoColours) {
+    Tmux t(script("--adapter mda " + drives()));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    auto rows = fetest::parseCapture(t.capture(true));
+    ASSERT_GE(rows.size(), 25u);
+    for (auto &row : rows)
+        for (auto &cell : row) {
+            EXPECT_EQ(cell.fg, -1);
+            EXPECT_EQ(cell.bg, -1);
+        }
+    EXPECT_TRUE(rows[0][0].bold); // 4Fh: intense
+    t.sendKeys({"n"});
+    EXPECT_EQ(status(t), 255);
+}
+
+TEST_F(TerminalTest, WholeInstallationByKeys) {
+    Tmux t(script(drives("E")));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Enter the letter for your CD-ROM Drive")) << t.capture();
+    t.sendKeys({"E"});
+    ASSERT_TRUE(t.waitForText("[E")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Enter the letter for your Hard Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 0);
+    expectRestored(t);
+
+    // Every normal file, byte for byte; not the subdirectory, not the
+    // hidden file.
+    for (const char *name :
+         {"ASHFALL.DAT", "FONT.BIN", "KELD.CFG", "LEVELS.PAK", "MUSIC.DAT", "README.TXT"}) {
+        EXPECT_EQ(fetest::readFile(hd + "/KELD/" + name),
+                  fetest::readFile(cd + "/KELDINST/" + name))
+            << name;
+    }
+    EXPECT_FALSE(fs::exists(hd + "/KELD/SAVES"));
+    if (hiddenMarked) {
+        EXPECT_FALSE(fs::exists(hd + "/KELD/DISC.ID"));
+    }
+}
+
+TEST_F(TerminalTest, EscAtThePromptCancels) {
+    Tmux t(script(drives()));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Escape"});
+    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 255);
+    EXPECT_FALSE(fs::exists(hd + "/KELD"));
+    expectRestored(t);
+}
+
+// F1 in the line editor beeps: one bell for the one tone. The beep
+// throws away what is typed meanwhile, so the test types until a key counts.
+TEST_F(TerminalTest, BeepRingsTheBellOnce) {
+    Tmux t(script(drives()));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    EXPECT_EQ(t.bells(), 0);
+    t.sendKeys({"F1"});
+    ASSERT_TRUE(t.waitFor([&](const std::string &) { return t.bells() >= 1; })) << t.capture();
+    bool typed = false;
+    for (int i = 0; i < 20 && !typed; i++) {
+        t.sendKeys({"X"});
+        typed = t.waitForText("[X", 200);
+    }
+    ASSERT_TRUE(typed) << t.capture();
+    EXPECT_EQ(t.bells(), 1);
+    t.sendKeys({"Escape"});
+    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 255);
+}
+
+// Ctrl-C and Ctrl-\ are keys of the program, not signals: the terms screen
+// reads them as "not Y".
+TEST_F(TerminalTest, CtrlKeysReachTheProgram) {
+    for (const char *key : {"C-c", "C-\\"}) {
+        Tmux t(script(drives()));
+        ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+        t.sendKeys({key});
+        EXPECT_EQ(status(t), 255) << key;
+        expectRestored(t);
+    }
+}
+
+TEST_F(TerminalTest, SignalsFromOutsideRestoreTheTerminal) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        Tmux t(script(drives()));
+        ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+        ASSERT_EQ(kill(pid(t), sig), 0);
+        EXPECT_EQ(status(t), 128 + sig) << "signal " << sig;
+        expectRestored(t);
+    }
+}
+
+// Stopped from outside under a shell with job control: the shell's screen
+// is back while keldinst is stopped; "fg" continues it in raw mode with the
+// whole screen drawn again.
+TEST_F(TerminalTest, StopAndContinue) {
+    std::string launch =
+        "sh -c 'echo $$ > \"$D/pid\"; exec \"$0\" \"$@\"' " + keldinst + " " + drives() + "\n";
+    Tmux t("set -m\n"
+           "printf 'before\\n'\n"
+           "stty -g > \"$D/stty.before\"\n" +
+           launch +
+           "echo $? > \"$D/stopped\"\n"
+           "stty -g > \"$D/stty.stopped\"\n"
+           "while [ ! -e \"$D/go\" ]; do sleep 0.02; done\n"
+           "fg\n"
+           "echo $? > \"$D/status\"\n"
+           "exec sleep 120\n");
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    ASSERT_EQ(kill(pid(t), SIGTSTP), 0);
+    ASSERT_TRUE(t.waitForFile("stopped")) << t.capture();
+    EXPECT_EQ(fetest::readFile(t.dir() + "/stopped"), std::to_string(128 + SIGTSTP) + "\n");
+    EXPECT_EQ(fetest::readFile(t.dir() + "/stty.stopped"),
+              fetest::readFile(t.dir() + "/stty.before"));
+    EXPECT_EQ(t.display("#{alternate_on}"), "0");
+    EXPECT_EQ(t.capture().find("before"), 0u);
+
+    fetest::writeFile(t.dir() + "/go", "1");
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    EXPECT_EQ(t.display("#{alternate_on}"), "1");
+    EXPECT_EQ(t.capture().find("╔═══"), 0u) << t.capture();
+    t.sendKeys({"y"}); // raw again: one key without Enter goes on
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Escape"});
+    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 255);
+}
+
+TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItGrows) {
+    Tmux t(script(drives()), 60, 20);
+    ASSERT_TRUE(t.waitForText("80x25")) << t.capture();
+    EXPECT_NE(t.capture().find("60x20"), std::string::npos);
+    t.resize(80, 25);
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"n"});
+    EXPECT_EQ(status(t), 255);
+}
+
+// Without UTF-8 the frame is drawn with the terminal's line drawing and
+// everything else in ASCII.
+TEST_F(TerminalTest, NonUtf8LocaleDrawsLinesWithoutMojibake) {
+    Tmux t(script(drives()), 80, 25, {"LC_ALL=C", "LANG=C"});
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    // Nothing but ASCII reaches the terminal; the lines come from its
+    // alternate character set (between SO and SI).
+    std::string raw = t.capture(true);
+    for (unsigned char c : raw)
+        ASSERT_LT(c, 0x80) << raw;
+    auto rows = fetest::parseCapture(raw);
+    // The dialog's frame: a corner, then a line, in line drawing.
+    ASSERT_GE(rows.size(), 11u);
+    ASSERT_GE(rows[10].size(), 35u);
+    EXPECT_TRUE(rows[10][16].acs && rows[10][16].text == "l") << raw;
+    EXPECT_TRUE(rows[10][17].acs && rows[10][17].text == "q") << raw;
+    EXPECT_FALSE(rows[10][34].acs) << raw; // the title is text
+    EXPECT_NE(t.capture().find("Enter the letter for your CD-ROM Drive"), std::string::npos);
+    t.sendKeys({"Escape"});
+    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 255);
+}
+
+TEST_F(TerminalTest, WrongOptionLeavesTheTerminalAlone) {
+    Tmux t(script("--drive C=" + root + "/missing"));
+    EXPECT_EQ(status(t), 2);
+    expectRestored(t);
+    std::string screen = t.capture();
+    EXPECT_NE(screen.find("keldinst: drive C: "), std::string::npos) << screen;
+}
+
+} // namespace
