@@ -15,9 +15,14 @@ int16_t dosGetCurrentDir(uint8_t drive, char *path64) {
     enterCall();
     int index = drive == 0 ? currentDrive : drive - 1;
     if (index < 0 || index >= DRIVE_COUNT || !drives[index].mapped) return DOSERR_INVALID_DRIVE;
-    std::string dir = joinNames(drives[index].cwd, drives[index].cwd.size());
-    if (path64) std::memcpy(path64, dir.c_str(), dir.size() + 1); // at most 64 bytes
-    return 0;
+    return withRetry(index, [&] {
+        FaultKind kind;
+        if (takeFault(FaultOp::CurrentDir, index, &kind))
+            return faultOutcome(kind, FaultOp::CurrentDir);
+        std::string dir = joinNames(drives[index].cwd, drives[index].cwd.size());
+        if (path64) std::memcpy(path64, dir.c_str(), dir.size() + 1); // at most 64 bytes
+        return success();
+    });
 }
 
 int16_t dosChangeDir(const char *path) {

@@ -12,7 +12,7 @@ namespace dosimpl {
 namespace {
 
 const uint16_t KEY_CTRL_C = 0x2E03;
-const int OP_COUNT = int(FaultOp::Delete) + 1;
+const int OP_COUNT = int(FaultOp::CurrentDir) + 1;
 const int FAULT_SLOTS = 64;
 
 struct Fault {

@@ -20,6 +20,7 @@ enum class FaultOp {
     Write,
     Close,
     Delete,
+    CurrentDir, // 47h
 };
 
 enum class FaultKind {

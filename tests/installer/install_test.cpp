@@ -255,6 +255,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Copying files...",
                     true,
                     true},
+        FailureCase{
+            "FullPathFails",
+            [](Install &) { vpc::injectFault(FaultOp::CurrentDir, 2, FaultKind::AccessDenied); },
+            "C",
+            "E",
+            {"Unable to obtain full path of source file!"},
+            "Copying files...",
+            true,
+            true},
         // A listing that breaks off is no complete listing.
         FailureCase{
             "FindNextFails",
