@@ -264,9 +264,10 @@ Result Tmux::tmux(std::vector<std::string> args) {
                10000);
 }
 
-std::string Tmux::capture(bool escapes) {
+std::string Tmux::capture(bool escapes, bool joined) {
     std::vector<std::string> args = {"capture-pane", "-p"};
     if (escapes) args.push_back("-e");
+    if (joined) args.push_back("-J");
     return tmux(args).out;
 }
 

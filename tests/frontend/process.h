@@ -51,7 +51,8 @@ class Tmux {
 
     bool started() const { return started_; }
     const std::string &dir() const { return dir_; } // scratch files of this server
-    std::string capture(bool escapes = false);
+    // escapes: with the SGR sequences; joined: wrapped lines as one.
+    std::string capture(bool escapes = false, bool joined = false);
     std::string display(const std::string &format);
     void sendKeys(const std::vector<std::string> &keys);
     void resize(int cols, int rows);

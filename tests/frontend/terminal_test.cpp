@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -40,7 +41,8 @@ class TerminalTest : public testing::Test {
     void TearDown() override { fetest::removeTree(root); }
 
     std::string script(const std::string &args, const std::string &prefix = "") {
-        return "printf 'before\\n'\n"
+        return "ulimit -c 0\n"
+               "printf 'before\\n'\n"
                "stty -g > \"$D/stty.before\"\n" +
                prefix + "sh -c 'echo $$ > \"$D/pid\"; exec \"$0\" \"$@\"' " + keldinst + " " +
                args +
@@ -134,6 +136,13 @@ TEST_F(TerminalTest, WholeInstallationByKeys) {
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
     t.sendKeys({"y"});
     ASSERT_TRUE(t.waitForText("Enter the letter for your CD-ROM Drive")) << t.capture();
+    // The cursor stands in the edit field.
+    std::string screen = t.capture();
+    size_t field = screen.find("[D");
+    ASSERT_NE(field, std::string::npos);
+    size_t lineStart = screen.rfind('\n', field) + 1;
+    int row = int(std::count(screen.begin(), screen.begin() + long(lineStart), '\n'));
+    EXPECT_EQ(t.display("#{cursor_flag} #{cursor_y}"), "1 " + std::to_string(row));
     t.sendKeys({"E"});
     ASSERT_TRUE(t.waitForText("[E")) << t.capture();
     t.sendKeys({"Enter"});
@@ -207,7 +216,8 @@ TEST_F(TerminalTest, CtrlKeysReachTheProgram) {
 }
 
 TEST_F(TerminalTest, SignalsFromOutsideRestoreTheTerminal) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    // SIGSEGV and SIGABRT stand for a crash: the terminal comes back first.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
         Tmux t(script(drives()));
         ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
         ASSERT_EQ(kill(pid(t), sig), 0);
@@ -289,12 +299,64 @@ TEST_F(TerminalTest, NonUtf8LocaleDrawsLinesWithoutMojibake) {
     EXPECT_EQ(status(t), 255);
 }
 
-TEST_F(TerminalTest, WrongOptionLeavesTheTerminalAlone) {
-    Tmux t(script("--drive C=" + root + "/missing"));
-    EXPECT_EQ(status(t), 2);
-    expectRestored(t);
-    std::string screen = t.capture();
-    EXPECT_NE(screen.find("keldinst: drive C: "), std::string::npos) << screen;
+// A command line keldinst cannot use, or no terminal on standard output:
+// one line on standard error, status 2, the terminal as it was.
+TEST_F(TerminalTest, WrongCommandLineLeavesTheTerminalAlone) {
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--drive C=" + root + "/missing",
+         "keldinst: drive C: " + root + "/missing: No such file or directory"},
+        {"--rows 43 --adapter mda", "keldinst: 43 rows need an EGA or VGA adapter"},
+        {drives() + " > \"$D/out\"", "keldinst: standard input and output must be a terminal"},
+    };
+    for (auto &c : cases) {
+        Tmux t(script(c.args));
+        EXPECT_EQ(status(t), 2) << c.args;
+        expectRestored(t);
+        std::string screen = t.capture(false, true);
+        EXPECT_EQ(screen.rfind("before\n" + c.message + "\n", 0), 0u) << screen;
+    }
+}
+
+// No disc in the CD-ROM drive: "Drive not ready"; Retry after the disc is
+// in goes on with the installation.
+TEST_F(TerminalTest, DriveWithoutDiscThenRetry) {
+    std::string later = root + "/later";
+    Tmux t(script("--cdrom D=" + later + " --drive C=" + hd));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Drive not ready")) << t.capture();
+    fs::rename(cd, later);
+    t.sendKeys({"r"});
+    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 0);
+    EXPECT_EQ(fetest::readFile(hd + "/KELD/KELD.CFG"),
+              fetest::readFile(later + "/KELDINST/KELD.CFG"));
+}
+
+// Without drive options, C is the directory keldinst started in: a KELD
+// there stops the installation.
+TEST_F(TerminalTest, WithoutDriveOptionsCIsTheCurrentDirectory) {
+    fs::create_directories(hd + "/KELD");
+    Tmux t(script("", "cd \"" + hd + "\"\n"));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Target directory already exists")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Installation Failed.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 255);
 }
 
 } // namespace
