@@ -59,10 +59,15 @@ bool mapDrives(const Options &options, std::string *error) {
     return true;
 }
 
+// Whether the user's locale is UTF-8. The program itself goes on in the C
+// locale, so that nothing of the virtual PC changes with it.
 bool localeIsUtf8() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const char *codeset = nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    bool utf8 =
+        codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    std::setlocale(LC_CTYPE, "C");
+    return utf8;
 }
 
 // What takes the terminal and what gives it back exactly.
@@ -72,7 +77,9 @@ std::string enterSequence(const TermCaps &caps) {
 std::string leaveSequence(const TermCaps &caps) {
     std::string s = caps.rmacs + caps.sgr0;
     if (caps.hasCursorStyles()) s += caps.Se;
-    s += caps.cnorm + caps.rmcup;
+    s += caps.cnorm;
+    // Without an alternate screen the installer's screen goes away.
+    s += caps.rmcup.empty() ? caps.clear : caps.rmcup;
     return s;
 }
 

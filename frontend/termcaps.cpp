@@ -5,18 +5,37 @@
 
 namespace frontend {
 
+namespace {} // namespace
+
+// Delays such as "$<5>" are for terminals on slow serial lines; a terminal
+// emulator needs none, and sent as they stand they would show as text.
+std::string stripPadding(const std::string &cap) {
+    std::string out;
+    for (size_t i = 0; i < cap.size(); i++) {
+        if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+            size_t end = cap.find('>', i + 2);
+            if (end != std::string::npos && cap.find_first_not_of("0123456789.*/", i + 2) == end) {
+                i = end;
+                continue;
+            }
+        }
+        out += cap[i];
+    }
+    return out;
+}
+
 namespace {
 
 std::string stringCap(const char *name) {
     char *s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char *>(-1)) return std::string();
-    return s;
+    return stripPadding(s);
 }
 
 std::string expand(const std::string &cap, int a, int b = 0) {
     if (cap.empty()) return std::string();
     const char *s = tiparm(cap.c_str(), a, b);
-    return s ? std::string(s) : std::string();
+    return s ? stripPadding(s) : std::string();
 }
 
 } // namespace

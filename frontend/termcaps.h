@@ -36,6 +36,9 @@ struct TermCaps {
     bool hasCursorStyles() const { return !Ss.empty() && !Se.empty(); }
 };
 
+// A capability without its padding delays ("$<5>").
+std::string stripPadding(const std::string &cap);
+
 } // namespace frontend
 
 #endif
