@@ -217,3 +217,27 @@ TEST(KeyDecoder, RunawaySequenceEndsAndLaterKeysStillCount) {
 }
 
 } // namespace
+
+#include <cstdlib>
+
+#include "frontend/terminal_driver.h"
+
+namespace {
+
+TEST(EscDelay, FromTheEnvironment) {
+    const struct {
+        const char *value; // nullptr: unset
+        int ms;
+    } cases[] = {{nullptr, 25}, {"", 25},   {"100", 100}, {"0", 0},
+                 {"abc", 25},   {"-5", 25}, {"12ms", 25}, {"99999", 10000}};
+    for (auto &c : cases) {
+        if (c.value)
+            setenv("ESCDELAY", c.value, 1);
+        else
+            unsetenv("ESCDELAY");
+        EXPECT_EQ(frontend::escDelayFromEnvironment(), c.ms) << (c.value ? c.value : "unset");
+    }
+    unsetenv("ESCDELAY");
+}
+
+} // namespace
