@@ -2,10 +2,12 @@
 // BIOS key words they must become.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "frontend/keys.h"
+#include "frontend/terminal_driver.h"
 
 namespace {
 
@@ -217,10 +219,6 @@ TEST(KeyDecoder, RunawaySequenceEndsAndLaterKeysStillCount) {
 }
 
 } // namespace
-
-#include <cstdlib>
-
-#include "frontend/terminal_driver.h"
 
 namespace {
 
