@@ -1,6 +1,8 @@
 // keldinst's main line.
 #include "frontend/app.h"
 
+#include "frontend/final_screen.h"
+
 #include <langinfo.h>
 #include <limits.h>
 #include <unistd.h>
@@ -114,10 +116,12 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
                          &error))
         return fail(error);
     int status;
+    std::string lastScreen;
     try {
         TerminalDriver driver(caps, utf8, STDIN_FILENO, escDelayFromEnvironment());
         vpc::powerOn(config, &driver);
         status = vpc::runProgram(entry);
+        lastScreen = finalScreenText(vpc::screenView(), utf8);
         vpc::powerOff();
     } catch (const std::exception &e) {
         terminal::leave();
@@ -125,6 +129,9 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
         return 255;
     }
     terminal::leave();
+    // What the program left on its screen stays in view, as at a DOS prompt.
+    std::fputs(lastScreen.c_str(), stdout);
+    std::fflush(stdout);
     return status;
 }
 
