@@ -42,8 +42,7 @@ class RealTimeDriver : public vpc::Driver {
             return;
         }
         uint64_t until = deadlineNs < end_ ? deadlineNs : end_;
-        if (until > now)
-            poll(nullptr, 0, int((until - now + 999999) / 1000000));
+        if (until > now) poll(nullptr, 0, int((until - now + 999999) / 1000000));
     }
 
   private:
@@ -62,8 +61,7 @@ uint16_t pollingRead() {
         Regs r{};
         r.h.ah = 0x01;
         biosInterrupt(0x16, &r);
-        if (!(r.x.flags & FLAG_ZERO))
-            return blockingRead();
+        if (!(r.x.flags & FLAG_ZERO)) return blockingRead();
     }
 }
 

@@ -39,22 +39,23 @@ struct FindRecord {
 };
 static_assert(sizeof(FindRecord) == 43, "DOS find record is 43 bytes");
 
-uint8_t dosGetDrive(void);              // 19h: current drive, 0 = A
-uint8_t dosSetDrive(uint8_t drive);     // 0Eh: drive 0 = A; returns the number of drives
+uint8_t dosGetDrive(void);          // 19h: current drive, 0 = A
+uint8_t dosSetDrive(uint8_t drive); // 0Eh: drive 0 = A; returns the number of drives
 int16_t dosGetCurrentDir(uint8_t drive, char *path64); // 47h: drive 0 = current, 1 = A;
-                                        // path without drive and leading backslash
-int16_t dosChangeDir(const char *path); // 3Bh
-int16_t dosMakeDir(const char *path);   // 39h
+                                                       // path without drive and leading backslash
+int16_t dosChangeDir(const char *path);                // 3Bh
+int16_t dosMakeDir(const char *path);                  // 39h
 int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec); // 4Eh
-int16_t dosFindNext(FindRecord *rec);   // 4Fh
-int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle); // 3Dh: 0 read, 1 write, 2 both
-int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle); // 3Ch: create or empty
-int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done);        // 3Fh
+int16_t dosFindNext(FindRecord *rec);                                            // 4Fh
+int16_t dosOpen(const char *path, uint8_t accessMode,
+                uint16_t *handle); // 3Dh: 0 read, 1 write, 2 both
+int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle);  // 3Ch: create or empty
+int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done); // 3Fh
 int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done); // 40h
-int16_t dosClose(uint16_t handle);      // 3Eh
-int16_t dosDelete(const char *path);    // 41h
+int16_t dosClose(uint16_t handle);                                                  // 3Eh
+int16_t dosDelete(const char *path);                                                // 41h
 
-InterruptHandler dosGetVector(uint8_t intNo);                 // 35h
+InterruptHandler dosGetVector(uint8_t intNo);               // 35h
 void dosSetVector(uint8_t intNo, InterruptHandler handler); // 25h
 [[noreturn]] void dosExit(uint8_t status);                  // 4Ch
 
