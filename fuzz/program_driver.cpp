@@ -1,0 +1,34 @@
+// The fuzzer's driver: actions answer the program's waits.
+#include "fuzz/program_driver.h"
+
+namespace fuzz {
+
+namespace {
+const uint16_t KEY_ESC = 0x011B;
+}
+
+void ProgramDriver::waitInput(uint64_t deadlineNs, vpc::WaitReason reason) {
+    if (next_ < actions_.size()) {
+        const Action &a = actions_[next_++];
+        switch (a.kind) {
+        case Action::Key:
+            vpc::pressKey(uint16_t(a.value)); // a full buffer loses it, as on a PC
+            break;
+        case Action::Ticks:
+            now_ += uint64_t(a.value) * vpc::tickPeriodNs();
+            break;
+        case Action::Break:
+            vpc::pressCtrlBreak();
+            break;
+        }
+        return;
+    }
+    if (reason == vpc::WaitReason::Time) {
+        if (now_ < deadlineNs) now_ = deadlineNs;
+        return;
+    }
+    if (++escPresses_ > MAX_ESC_AFTER_ACTIONS) throw ProgramAbandoned{};
+    vpc::pressKey(KEY_ESC);
+}
+
+} // namespace fuzz
