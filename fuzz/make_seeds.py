@@ -34,9 +34,12 @@ def keys(*ks):
     out = b""
     for k in ks:
         if isinstance(k, int):  # a pause of k ticks
+            assert k <= 48 or k <= 1300
             out += bytes([0xC0 + k - 1]) if k <= 48 else bytes([0xEF + k // 100])
         elif k == "BREAK":
             out += b"\xff"
+        elif isinstance(k, tuple):  # typed ahead all at once
+            out += bytes([0xFD, len(k) - 2]) + b"".join(key(x) for x in k)
         else:
             out += key(k)
     return out
@@ -123,10 +126,12 @@ PROGRAM_SEEDS = {
     "ega-43-rows": program(GAME, INSTALL, adapter="ega", rows=43),
     "vga-50-rows-start-in-games": program(GAME, INSTALL, rows=50, games=True),
     "start-on-cd": program(GAME, INSTALL, games=True, on_cd=True),
-    "pauses-and-midnight": program(GAME, keys(10, "Y", 600, "E", 48, "enter", 1400, "enter",
+    "pauses-and-midnight": program(GAME, keys(10, "Y", 600, "E", 48, "enter", 1300, "enter",
                                               "enter"), midnight=True),
     "break-keys": program(GAME, keys("Y", "BREAK", "ctrlc", "break0", "E", "BREAK", "enter",
                                      "ctrlc", "enter", "enter")),
+    "typed-ahead": program(GAME, keys(("Y", "E", "enter", "enter"), ("enter", "esc", "A"),
+                                      "enter")),
     "other-letters": program(GAME, keys("Y", "G", "enter", "bs", "b", "enter", "enter", "f",
                                         "enter", "enter"), cd="G", hd="F"),
 }

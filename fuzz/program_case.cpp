@@ -177,17 +177,23 @@ ProgramCase decodeProgramCase(const uint8_t *data, size_t size) {
     while (!in.done()) {
         uint8_t a = in.byte();
         if (a < 0xC0) {
-            c.actions.push_back({Action::Key, tableKey(a)});
+            c.actions.push_back({Action::Key, tableKey(a), {}});
         } else if (a < 0xF0) {
-            c.actions.push_back({Action::Ticks, uint32_t(a - 0xC0 + 1)});
-        } else if (a < 0xFE) {
-            c.actions.push_back({Action::Ticks, uint32_t(a - 0xEF) * 100});
+            c.actions.push_back({Action::Ticks, uint32_t(a - 0xC0 + 1), {}});
+        } else if (a < 0xFD) {
+            c.actions.push_back({Action::Ticks, uint32_t(a - 0xEF) * 100, {}});
+        } else if (a == 0xFD) {
+            int n = 2 + in.byte() % 8;
+            Action burst{Action::Key, tableKey(in.byte()), {}};
+            for (int i = 1; i < n; i++)
+                burst.ahead.push_back(tableKey(in.byte()));
+            c.actions.push_back(burst);
         } else if (a == 0xFE) {
             uint16_t w = uint16_t(in.byte() << 8);
             w = uint16_t(w | in.byte());
-            c.actions.push_back({Action::Key, w});
+            c.actions.push_back({Action::Key, w, {}});
         } else {
-            c.actions.push_back({Action::Break, 0});
+            c.actions.push_back({Action::Break, 0, {}});
         }
     }
     return c;
@@ -215,9 +221,13 @@ std::string describe(const ProgramCase &c) {
     }
     s += " actions:";
     for (const Action &a : c.actions) {
-        if (a.kind == Action::Key)
+        if (a.kind == Action::Key) {
             std::snprintf(buf, sizeof buf, " %04X", a.value);
-        else if (a.kind == Action::Ticks)
+            for (uint16_t w : a.ahead) {
+                s += buf;
+                std::snprintf(buf, sizeof buf, "+%04X", w);
+            }
+        } else if (a.kind == Action::Ticks)
             std::snprintf(buf, sizeof buf, " +%u", a.value);
         else
             std::snprintf(buf, sizeof buf, " BREAK");

@@ -19,8 +19,10 @@
 //   next     number of faults (mod 4), then 4 bytes each: operation,
 //            attempt, kind, times and drive
 //   rest     actions, one byte each: a key from a table (00h-BFh), a pause
-//            of 1-48 ticks (C0h-EFh), of 100-1400 ticks (F0h-FDh), a raw
-//            key word in the next two bytes (FEh), Ctrl-Break (FFh)
+//            of 1-48 ticks (C0h-EFh), of 100-1300 ticks (F0h-FCh), keys
+//            typed ahead all at once (FDh, then a count byte for 2-9 keys
+//            and a table byte for each), a raw key word in the next two
+//            bytes (FEh), Ctrl-Break (FFh)
 #ifndef FUZZ_PROGRAM_CASE_H
 #define FUZZ_PROGRAM_CASE_H
 
@@ -67,7 +69,8 @@ struct FaultSpec {
 
 struct Action {
     enum Kind { Key, Ticks, Break } kind;
-    uint32_t value; // key word or ticks
+    uint32_t value;              // key word or ticks
+    std::vector<uint16_t> ahead; // more keys typed with the first
 };
 
 struct ProgramCase {

@@ -25,11 +25,13 @@ class ProgramDriver : public vpc::Driver {
     explicit ProgramDriver(const std::vector<Action> &actions) : actions_(actions) {}
 
     uint64_t nowNs() override { return now_; }
-    void present(const vpc::ScreenView &) override { presents_++; }
+    void present(const vpc::ScreenView &view) override;
     void waitInput(uint64_t deadlineNs, vpc::WaitReason reason) override;
     void sound(uint32_t) override {}
 
     int presents() const { return presents_; }
+    // A hash of every screen shown and of the time it was shown at.
+    uint64_t trace() const { return trace_; }
 
   private:
     const std::vector<Action> &actions_;
@@ -37,6 +39,7 @@ class ProgramDriver : public vpc::Driver {
     uint64_t now_ = 0;
     int escPresses_ = 0;
     int presents_ = 0;
+    uint64_t trace_ = 1469598103934665603ull;
 };
 
 } // namespace fuzz

@@ -9,7 +9,10 @@
 //     prefix of the source's; after status 0, \KELD holds exactly the
 //     normal files of \KELDINST, byte for byte;
 //   - without faults, the current drive and directory are as at the start;
-//   - no file descriptor stays open and no dialog is left open.
+//   - no file descriptor stays open and no dialog is left open;
+//   - with KELD_FUZZ_REPEAT set, a second run of the input shows the same
+//     screens at the same times and ends the same (no state survives a
+//     run).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,9 +217,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    ProgramCase c = decodeProgramCase(data, size);
-    setFailureContext(describe(c));
+namespace {
+
+// One run of the case from an empty sandbox, with every check; returns
+// the trace of the screens shown.
+uint64_t runCase(const ProgramCase &c, int *statusOut) {
     Sandbox &box = *sandbox;
     box.clear();
     fs::create_directory(box.path("outside"));
@@ -272,5 +277,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         checkKeld(box, status, expected);
     else
         FUZZ_CHECK(status != 0, "status 0 although KELD was there already");
+    *statusOut = status;
+    return driver.trace();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    ProgramCase c = decodeProgramCase(data, size);
+    setFailureContext(describe(c));
+    int status = 0;
+    uint64_t trace = runCase(c, &status);
+    static const bool repeat = std::getenv("KELD_FUZZ_REPEAT") != nullptr;
+    if (repeat) {
+        int again = 0;
+        FUZZ_CHECK(runCase(c, &again) == trace && again == status,
+                   "a second run of the same input went differently");
+    }
     return 0;
 }
