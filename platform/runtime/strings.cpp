@@ -33,17 +33,12 @@ char *strUpper(char *s) {
 }
 
 void memCopy(void *dst, const void *src, size_t n) {
-    // Overlapping areas are copied as if through a temporary.
-    unsigned char *d = static_cast<unsigned char *>(dst);
-    const unsigned char *s = static_cast<const unsigned char *>(src);
-    if (d == s || n == 0) return;
-    if (d < s) {
-        for (size_t i = 0; i < n; i++)
-            d[i] = s[i];
-    } else {
-        for (size_t i = n; i > 0; i--)
-            d[i - 1] = s[i - 1];
-    }
+    // Overlapping areas are copied as if through a temporary. The
+    // compiler's block move (memmove, which GCC requires of every target,
+    // freestanding ones included) is many times faster than a byte loop on
+    // the file copy's chunks.
+    if (dst == src || n == 0) return;
+    __builtin_memmove(dst, src, n);
 }
 
 void memFill(void *dst, uint8_t value, size_t n) {
