@@ -34,7 +34,7 @@ const vpc::FaultOp allOps[] = {
     vpc::FaultOp::SelectDrive, vpc::FaultOp::MakeDir,  vpc::FaultOp::ChangeDir,
     vpc::FaultOp::FindFirst,   vpc::FaultOp::FindNext, vpc::FaultOp::Open,
     vpc::FaultOp::Create,      vpc::FaultOp::Read,     vpc::FaultOp::Write,
-    vpc::FaultOp::Close,       vpc::FaultOp::Delete,
+    vpc::FaultOp::Close,       vpc::FaultOp::Delete,   vpc::FaultOp::CurrentDir,
 };
 
 // What a dialog must leave as it found it.

@@ -19,7 +19,7 @@ SIZES = [0, 1, 2, 100, 10239, 10240, 10241, 20480, 30720, 65023, 65024, 65025, 7
          75264, 130048, 140000]
 KINDS = {"file": 0, "dir": 5, "dirfile": 6, "link": 7}
 OPS = ["select", "mkdir", "chdir", "findfirst", "findnext", "open", "create", "read",
-       "write", "close", "delete"]
+       "write", "close", "delete", "currentdir"]
 FAULTS = ["nomedium", "writeprotect", "readerror", "writeerror", "diskfull", "denied"]
 ADAPTERS = ["vga", "mda", "cga", "ega", "egamono", "vgamono", "cgaegamono", "mdavga"]
 

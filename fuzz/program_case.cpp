@@ -62,7 +62,7 @@ const vpc::FaultOp faultOps[] = {
     vpc::FaultOp::SelectDrive, vpc::FaultOp::MakeDir,  vpc::FaultOp::ChangeDir,
     vpc::FaultOp::FindFirst,   vpc::FaultOp::FindNext, vpc::FaultOp::Open,
     vpc::FaultOp::Create,      vpc::FaultOp::Read,     vpc::FaultOp::Write,
-    vpc::FaultOp::Close,       vpc::FaultOp::Delete,
+    vpc::FaultOp::Close,       vpc::FaultOp::Delete,   vpc::FaultOp::CurrentDir,
 };
 const vpc::FaultKind faultKinds[] = {
     vpc::FaultKind::NoMedium,   vpc::FaultKind::WriteProtect, vpc::FaultKind::ReadError,

@@ -260,6 +260,12 @@ uint64_t runCase(const ProgramCase &c, int *statusOut) {
                      dialogsChecked(), driver.presents());
     FUZZ_CHECK(status == 0 || status == 255, "exit status " + std::to_string(status));
     FUZZ_CHECK(dialogsOpen() == 0, "the program ended inside a dialog");
+    // Keys typed ahead of the exit stay in the buffer; a Ctrl-C among them
+    // would end the DOS calls below through the restored 23h.
+    while (vpc::keyCount() > 0) {
+        Regs r{};
+        biosInterrupt(0x16, &r);
+    }
     if (c.faults.empty())
         FUZZ_CHECK(currentPlace() == start,
                    "the program ended in " + currentPlace() + ", started in " + start);

@@ -31,7 +31,8 @@ const char LOCATE_ERROR[] = "Fatal error locating source files!";
 
 // One disk call of the installation. errorBox is the box that follows its
 // failure, null where the failure is not examined and the installation goes
-// on; disk is what \KELD then holds.
+// on; disk is what \KELD then holds, place the current drive and directory
+// at the end (null: C:\GAMES, where the program started).
 struct Step {
     const char *name;
     FaultOp op;
@@ -39,6 +40,7 @@ struct Step {
     char drive;
     const char *errorBox;
     DiskState disk;
+    const char *place = nullptr;
 };
 
 const DiskState NO_KELD = {false, ABSENT, ABSENT};
@@ -47,6 +49,8 @@ const DiskState ALL_COPIED = {true, FULL_A, FULL_B};
 
 // The calls in the order the installation makes them.
 const Step steps[] = {
+    // Where the program started is not known: it goes back to the root.
+    {"StartDirectory", FaultOp::CurrentDir, 1, 'C', nullptr, ALL_COPIED, "C:\\"},
     // The program starts on C: a selection that fails leaves C current,
     // which is what was asked for.
     {"SelectTarget", FaultOp::SelectDrive, 1, 'C', nullptr, ALL_COPIED},
@@ -61,6 +65,8 @@ const Step steps[] = {
     {"ChangeToSource", FaultOp::ChangeDir, 1, 'E', "Fatal error changing to source directory!",
      EMPTY_KELD},
     {"FindFirstFile", FaultOp::FindFirst, 1, 'E', LOCATE_ERROR, EMPTY_KELD},
+    {"FullPathOfFile", FaultOp::CurrentDir, 1, 'E', "Unable to obtain full path of source file!",
+     EMPTY_KELD},
     {"OpenSource", FaultOp::Open, 1, 'E', COPY_ERROR, EMPTY_KELD},
     {"CreateTarget", FaultOp::Create, 1, 'C', COPY_ERROR, EMPTY_KELD},
     {"FirstRead", FaultOp::Read, 1, 'E', COPY_ERROR, {true, 0, ABSENT}},
@@ -82,8 +88,8 @@ const Step steps[] = {
     // The end of the listing unreadable: the listing may be incomplete.
     {"EndOfListing", FaultOp::FindNext, 2, 'E', LOCATE_ERROR, ALL_COPIED},
     // Going back to where the program started: results not examined.
-    {"RestoreDrive", FaultOp::SelectDrive, 2, 'C', nullptr, ALL_COPIED},
-    {"RestoreDirectory", FaultOp::ChangeDir, 2, 'C', nullptr, ALL_COPIED},
+    {"RestoreDrive", FaultOp::SelectDrive, 2, 'C', nullptr, ALL_COPIED, "E:\\KELDINST"},
+    {"RestoreDirectory", FaultOp::ChangeDir, 2, 'C', nullptr, ALL_COPIED, "C:\\"},
 };
 
 struct Kind {
@@ -167,15 +173,12 @@ TEST_P(FaultMatrix, BoxesOutcomeAndDisk) {
     EXPECT_EQ(run(), fails ? 255 : 0);
     EXPECT_EQ(seen, expected);
     expectOnDisk(fails ? step.disk : ALL_COPIED);
-    bool restoring = std::string(step.name).rfind("Restore", 0) == 0;
-    if (!restoring || answer == Answer::Retry) {
-        std::string place = m->run([] {
-            char dir[64] = {};
-            dosGetCurrentDir(0, dir);
-            return std::string(1, char('A' + dosGetDrive())) + ":\\" + dir;
-        });
-        EXPECT_EQ(place, "C:\\GAMES");
-    }
+    std::string place = m->run([] {
+        char dir[64] = {};
+        dosGetCurrentDir(0, dir);
+        return std::string(1, char('A' + dosGetDrive())) + ":\\" + dir;
+    });
+    EXPECT_EQ(place, step.place != nullptr && answer != Answer::Retry ? step.place : "C:\\GAMES");
     // The CD-ROM is only read.
     EXPECT_EQ(installer_test::readFile(source + "/A.DAT"), a);
     EXPECT_EQ(installer_test::readFile(source + "/B.TXT"), b);
