@@ -89,6 +89,7 @@ void setStartDrive(char letter) {
 void dosServiceReset() {
     filesReset();
     searchesReset();
+    dirCacheReset();
     faultsReset();
     for (Drive &d : drives)
         d.cwd.clear();

@@ -36,6 +36,7 @@ bool isWriteOp(FaultOp op) {
 } // namespace
 
 void enterCall() {
+    dirCacheNewCall();
     deliveryPoint();
     if (takeKey(KEY_CTRL_C)) {
         Regs r{};
@@ -56,6 +57,7 @@ bool askRetry(int drive, const Outcome &o) {
         ~Leave() { inCriticalError = false; }
     } leave;
     raiseInterrupt(0x24, &r);
+    dirCacheNewCall(); // the user may have changed the disk meanwhile
     return r.h.al == 1;
 }
 

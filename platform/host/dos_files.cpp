@@ -113,7 +113,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     h.drive = t.path.drive;
     h.canRead = access != 1;
     h.canWrite = access != 0;
-    fcntl(h.fd, F_SETFL, fcntl(h.fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
     if (handle) *handle = uint16_t(slot);
     return 0;
 }
@@ -170,7 +170,7 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     h.drive = t.path.drive;
     h.canRead = true;
     h.canWrite = true;
-    fcntl(h.fd, F_SETFL, fcntl(h.fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
     if (handle) *handle = uint16_t(slot);
     return 0;
 }
@@ -187,8 +187,7 @@ int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
         FaultKind kind;
         if (takeFault(FaultOp::Read, drive, &kind)) return faultOutcome(kind, FaultOp::Read);
         if (drives[drive].kind == DriveKind::CdRom) {
-            Fd root;
-            Outcome o = openRoot(drive, false, &root); // the disc is still in
+            Outcome o = checkMedium(drive, false); // the disc is still in
             if (o.critical || o.error) return o;
         }
         Handle *cur = lookupHandle(handle);

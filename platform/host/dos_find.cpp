@@ -156,8 +156,7 @@ int16_t dosFindNext(FindRecord *rec) {
         if (takeFault(FaultOp::FindNext, drive, &kind))
             return faultOutcome(kind, FaultOp::FindNext);
         if (!drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
-        Fd root;
-        return openRoot(drive, false, &root); // the medium is still there
+        return checkMedium(drive, false); // the medium is still there
     });
     if (err) return err;
     // The slot may have been taken over while the critical-error handler ran.

@@ -47,6 +47,11 @@ void dosTime(time_t t, uint16_t *time, uint16_t *date) {
 }
 
 bool directoryIsEmpty(int dirFd) {
+    struct stat st;
+    if (fstat(dirFd, &st) == 0) {
+        long kept = cachedEntryCount(st);
+        if (kept >= 0) return kept == 0;
+    }
     int copy = dup(dirFd);
     if (copy < 0) return false;
     DIR *d = fdopendir(copy);
@@ -113,13 +118,31 @@ Outcome openRoot(int drive, bool write, Fd *out) {
     return success();
 }
 
+Outcome checkMedium(int drive, bool write) {
+    const Drive &d = drives[drive];
+    if (d.kind == DriveKind::CdRom) {
+        // Once the root's names are kept, a look at the path suffices.
+        struct stat st;
+        if (stat(d.hostDir.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return criticalError(2, write);
+            return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
+        }
+        if (!S_ISDIR(st.st_mode)) return criticalError(2, write);
+        long kept = cachedEntryCount(st);
+        if (kept == 0) return criticalError(2, write);
+        if (kept > 0) return success();
+    }
+    Fd root;
+    return openRoot(drive, write, &root);
+}
+
 Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out) {
     Fd cur;
     Outcome o = openRoot(drive, write, &cur);
     if (o.critical || o.error) return o;
     for (const std::string &name : dir) {
         HostEntry e;
-        int err = lookupEntry(cur.get(), name, &e);
+        int err = lookupEntry(cur.get(), name, &e, false);
         if (err == ENOENT || (err == 0 && !e.directory)) return failure(DOSERR_PATH_NOT_FOUND);
         if (err) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
         Fd next(openat(cur.get(), e.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -129,6 +152,29 @@ Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write
     *out = std::move(cur);
     return success();
 }
+
+namespace {
+
+// The entry host (showing as dos) of an open directory, when it is a
+// regular file or a directory.
+bool describeEntry(int dirFd, const std::string &host, const std::string &dos, HostEntry *out,
+                   bool attributes = true) {
+    struct stat st;
+    if (fstatat(dirFd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return false; // links, devices, pipes and sockets stay invisible
+    out->host = host;
+    out->dos = dos;
+    out->directory = S_ISDIR(st.st_mode);
+    out->attributes = attributes ? hostAttributes(dirFd, host.c_str(), st.st_mode) : 0;
+    out->sizeBytes = out->directory              ? 0
+                     : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
+                                                 : uint32_t(st.st_size);
+    dosTime(st.st_mtime, &out->time, &out->date);
+    return true;
+}
+
+} // namespace
 
 int listDirectory(int dirFd, std::vector<HostEntry> *out) {
     out->clear();
@@ -144,21 +190,8 @@ int listDirectory(int dirFd, std::vector<HostEntry> *out) {
     errno = 0;
     while (struct dirent *e = readdir(d)) {
         std::string dos = dosNameOfHost(e->d_name);
-        if (dos.empty()) continue;
-        struct stat st;
-        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-            continue; // links, devices, pipes and sockets stay invisible
         HostEntry h;
-        h.host = e->d_name;
-        h.dos = dos;
-        h.directory = S_ISDIR(st.st_mode);
-        h.attributes = hostAttributes(dirFd, e->d_name, st.st_mode);
-        h.sizeBytes = h.directory                 ? 0
-                      : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
-                                                  : uint32_t(st.st_size);
-        dosTime(st.st_mtime, &h.time, &h.date);
-        out->push_back(std::move(h));
+        if (!dos.empty() && describeEntry(dirFd, e->d_name, dos, &h)) out->push_back(std::move(h));
         errno = 0;
     }
     int err = errno;
@@ -175,15 +208,15 @@ int listDirectory(int dirFd, std::vector<HostEntry> *out) {
     return 0;
 }
 
-int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out) {
-    std::vector<HostEntry> entries;
-    int err = listDirectory(dirFd, &entries);
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool attributes) {
+    // As in a listing: of the visible host names that show as dosName, the
+    // first in byte order.
+    std::vector<std::string> spellings;
+    int err = hostSpellings(dirFd, dosName, &spellings);
     if (err) return err;
-    auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
-                               [](const HostEntry &e, const std::string &n) { return e.dos < n; });
-    if (it == entries.end() || it->dos != dosName) return ENOENT;
-    *out = *it;
-    return 0;
+    for (const std::string &host : spellings)
+        if (describeEntry(dirFd, host, dosName, out, attributes)) return 0;
+    return ENOENT;
 }
 
 } // namespace dosimpl

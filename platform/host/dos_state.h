@@ -4,6 +4,8 @@
 #ifndef PLATFORM_HOST_DOS_STATE_H
 #define PLATFORM_HOST_DOS_STATE_H
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -130,15 +132,33 @@ struct HostEntry {
 // The root of drive, checked for a medium: a missing root (or an empty
 // one on a CD-ROM) is "drive not ready".
 Outcome openRoot(int drive, bool write, Fd *out);
+// The medium of drive is still there (a CD-ROM's root, not empty; a hard
+// disk's root), as openRoot checks it, without keeping anything open.
+Outcome checkMedium(int drive, bool write);
 // Opens the directory dir (components from the root) of drive.
 Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out);
 // The visible entries of an open directory, sorted by DOS name, one per
 // DOS name. 0 or an errno.
 int listDirectory(int dirFd, std::vector<HostEntry> *out);
-// The visible entry named dosName in an open directory. 0, ENOENT or an errno.
-int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out);
+// The visible entry named dosName in an open directory. 0, ENOENT or an
+// errno. Without attributes, out->attributes stays 0 (for path components,
+// of which only the directory bit counts).
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool attributes = true);
 // The DOS attributes of the host entry name in dirFd, from its mode.
 uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode);
+
+// ---- names in directories (dos_dircache.cpp)
+
+// The host names in an open directory that show as dosName, in byte order.
+// The names of recently used directories are kept and kept exact through
+// the kernel's change notices. 0 or an errno.
+int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string> *out);
+// The number of entries (but . and ..) of the directory st describes when
+// its names are kept; -1 when they are not.
+long cachedEntryCount(const struct stat &st);
+// A new DOS call (or a retry) begins: changes made meanwhile count now.
+void dirCacheNewCall();
+void dirCacheReset(); // forgets every directory and closes the notices
 
 // ---- files and searches
 

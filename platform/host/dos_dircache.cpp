@@ -1,0 +1,262 @@
+// The names in the directories the DOS file service looks entries up in.
+// Finding one DOS name in a host directory means knowing every host name
+// there, because names that differ only in case show as one DOS name; a
+// full read of a directory of thousands of files for every open and create
+// made an installation take quadratic time. The names of the last few
+// directories are therefore kept, and the kernel's change notices
+// (inotify) keep them exact: every entry created, deleted or renamed in a
+// watched directory, by this process or any other, is applied before the
+// next lookup. Where notices cannot be had (no inotify, or a file system
+// whose changes may come from elsewhere, such as a network one), every
+// lookup reads the directory as before.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/host/dos_state.h"
+
+namespace vpc::dosimpl {
+
+namespace {
+
+const int CACHE_SLOTS = 8;
+const uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                            IN_MOVE_SELF | IN_ONLYDIR;
+
+struct CachedDir {
+    bool used = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int wd = -1;
+    uint64_t lastUse = 0;
+    std::set<std::string> names; // every entry, valid 8.3 name or not, but . and ..
+    std::map<std::string, std::set<std::string>> spellings; // DOS name: host names
+};
+
+CachedDir dirs[CACHE_SLOTS];
+int notifyFd = -1;
+bool notifyUnavailable = false;
+uint64_t useClock = 0;
+// Notices are read once a DOS call (and again after a critical-error box,
+// during which anything may have changed).
+uint64_t callCount = 0;
+uint64_t callApplied = ~0ull;
+
+// Local file systems, whose every change reaches this machine's notices.
+bool localFileSystem(int fd) {
+    struct statfs sf;
+    if (fstatfs(fd, &sf) != 0) return false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case ISOFS_SUPER_MAGIC:
+    case UDF_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case 0x2011BAB0: // exFAT
+    case 0x7366746E: // NTFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ensureNotify() {
+    if (notifyFd >= 0) return true;
+    if (notifyUnavailable) return false;
+    notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notifyFd < 0) notifyUnavailable = true;
+    return notifyFd >= 0;
+}
+
+void dropSlot(CachedDir *d) {
+    if (d->wd >= 0 && notifyFd >= 0) inotify_rm_watch(notifyFd, d->wd);
+    *d = CachedDir{};
+}
+
+void dropAll() {
+    for (CachedDir &d : dirs)
+        dropSlot(&d);
+}
+
+CachedDir *slotOfWatch(int wd) {
+    for (CachedDir &d : dirs)
+        if (d.used && d.wd == wd) return &d;
+    return nullptr;
+}
+
+bool isDotName(const char *name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Both are idempotent, so that a notice of a change the read of the
+// directory already saw does no harm.
+void addName(CachedDir *d, const char *host) {
+    if (!isDotName(host)) d->names.insert(host);
+    std::string dos = dosNameOfHost(host);
+    if (!dos.empty()) d->spellings[dos].insert(host);
+}
+
+void removeName(CachedDir *d, const char *host) {
+    d->names.erase(host);
+    std::string dos = dosNameOfHost(host);
+    auto it = d->spellings.find(dos);
+    if (it == d->spellings.end()) return;
+    it->second.erase(host);
+    if (it->second.empty()) d->spellings.erase(it);
+}
+
+// Applies every change notice that has come in (once a call unless forced).
+void applyNotices(bool force = false) {
+    if (notifyFd < 0 || (!force && callApplied == callCount)) return;
+    callApplied = callCount;
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(notifyFd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // EAGAIN: nothing more
+        for (char *p = buf; p < buf + n;) {
+            const inotify_event *ev = reinterpret_cast<const inotify_event *>(p);
+            p += sizeof(inotify_event) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) {
+                dropAll(); // notices were lost: nothing kept can be trusted
+                continue;
+            }
+            CachedDir *d = slotOfWatch(ev->wd);
+            if (d == nullptr) continue;
+            if (ev->mask & IN_IGNORED) {
+                d->wd = -1; // the watch is gone already
+                dropSlot(d);
+                continue;
+            }
+            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                dropSlot(d);
+                continue;
+            }
+            if (ev->len == 0) continue;
+            if (ev->mask & (IN_CREATE | IN_MOVED_TO)) addName(d, ev->name);
+            if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) removeName(d, ev->name);
+        }
+    }
+}
+
+// Calls fn with every name in the open directory; 0 or an errno.
+template <class F> int readNames(int dirFd, F fn) {
+    int copy = dup(dirFd);
+    if (copy < 0) return errno;
+    DIR *dir = fdopendir(copy);
+    if (!dir) {
+        int err = errno;
+        close(copy);
+        return err;
+    }
+    rewinddir(dir);
+    errno = 0;
+    while (struct dirent *e = readdir(dir)) {
+        fn(e->d_name);
+        errno = 0;
+    }
+    int err = errno;
+    closedir(dir);
+    return err;
+}
+
+// Keeps the names of the directory in a slot, watched; null when it cannot
+// be watched (*err then 0) or cannot be read (*err set).
+CachedDir *cacheDirectory(int dirFd, const struct stat &st, int *err) {
+    *err = 0;
+    if (!localFileSystem(dirFd) || !ensureNotify()) return nullptr;
+    CachedDir *slot = &dirs[0];
+    for (CachedDir &d : dirs) {
+        if (!d.used) {
+            slot = &d;
+            break;
+        }
+        if (d.lastUse < slot->lastUse) slot = &d;
+    }
+    dropSlot(slot);
+    // Watched before it is read, so that no change between the two is lost.
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", dirFd);
+    int wd = inotify_add_watch(notifyFd, path, WATCH_MASK);
+    if (wd < 0) return nullptr;
+    if (CachedDir *other = slotOfWatch(wd)) dropSlot(other); // cannot be: one slot an inode
+    applyNotices(true);
+    slot->used = true;
+    slot->dev = st.st_dev;
+    slot->ino = st.st_ino;
+    slot->wd = wd;
+    *err = readNames(dirFd, [&](const char *name) { addName(slot, name); });
+    if (*err) {
+        dropSlot(slot);
+        return nullptr;
+    }
+    return slot;
+}
+
+CachedDir *findSlot(const struct stat &st) {
+    applyNotices();
+    for (CachedDir &c : dirs)
+        if (c.used && c.dev == st.st_dev && c.ino == st.st_ino) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+long cachedEntryCount(const struct stat &st) {
+    CachedDir *d = findSlot(st);
+    return d ? long(d->names.size()) : -1;
+}
+
+void dirCacheNewCall() {
+    callCount++;
+}
+
+int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string> *out) {
+    out->clear();
+    struct stat st;
+    if (fstat(dirFd, &st) != 0) return errno;
+    CachedDir *d = findSlot(st);
+    if (d == nullptr) {
+        int err = 0;
+        d = cacheDirectory(dirFd, st, &err);
+        if (err) return err;
+    }
+    if (d == nullptr) {
+        // Not kept: the names are read now.
+        std::set<std::string> found;
+        int err = readNames(dirFd, [&](const char *name) {
+            if (dosNameOfHost(name) == dosName) found.insert(name);
+        });
+        if (err) return err;
+        out->assign(found.begin(), found.end());
+        return 0;
+    }
+    d->lastUse = ++useClock;
+    auto it = d->spellings.find(dosName);
+    if (it != d->spellings.end()) out->assign(it->second.begin(), it->second.end());
+    return 0;
+}
+
+void dirCacheReset() {
+    dropAll();
+    if (notifyFd >= 0) close(notifyFd);
+    notifyFd = -1;
+    notifyUnavailable = false;
+    useClock = 0;
+}
+
+} // namespace vpc::dosimpl

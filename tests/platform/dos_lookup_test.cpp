@@ -1,0 +1,197 @@
+// Looking entries up by DOS name while the host directories change: the
+// service keeps the names of the directories it used and follows them
+// through the kernel's change notices, so every change made between two
+// calls, by this process or another, must show in the next call exactly as
+// a fresh read of the directory would show it; and the names of many
+// directories in turn, and of directories it fills itself, stay right.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/platform/dos_fixture.h"
+
+namespace {
+
+using dos_test::DosTest;
+namespace fs = std::filesystem;
+
+void put(const std::string &path, const std::string &data) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// The contents of a DOS file, or "<error N>".
+std::string readDos(const char *path) {
+    uint16_t h = 0;
+    int16_t err = dosOpen(path, 0, &h);
+    if (err != 0) return "<error " + std::to_string(err) + ">";
+    std::string data(256, '\0');
+    uint16_t done = 0;
+    dosRead(h, data.data(), uint16_t(data.size()), &done);
+    dosClose(h);
+    data.resize(done);
+    return data;
+}
+
+struct ChangeCase {
+    const char *name;
+    std::function<void(const std::string &c)> before; // the host before the first call
+    const char *path;                                 // read before and after the change
+    std::string first;                                // what the first read gives
+    std::function<void(const std::string &c)> change; // made by the host in between
+    std::string second;
+};
+
+void PrintTo(const ChangeCase &k, std::ostream *out) {
+    *out << k.name;
+}
+
+class LookupAfterChange : public DosTest, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(LookupAfterChange, NextCallSeesIt) {
+    const ChangeCase &k = GetParam();
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    if (k.before) k.before(c);
+    machine();
+    EXPECT_EQ(readDos(k.path), k.first);
+    k.change(c);
+    EXPECT_EQ(readDos(k.path), k.second);
+}
+
+const std::string NOT_FOUND = "<error 2>";
+const std::string NO_PATH = "<error 3>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookupAfterChange,
+    testing::Values(
+        ChangeCase{"FileAppears", nullptr, "C:\\NEW.DAT", NOT_FOUND,
+                   [](const std::string &c) { put(c + "/NEW.DAT", "new"); }, "new"},
+        ChangeCase{"FileRemoved", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
+                   "C:\\OLD.DAT", "old", [](const std::string &c) { fs::remove(c + "/OLD.DAT"); },
+                   NOT_FOUND},
+        ChangeCase{"FileRenamedAway", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
+                   "C:\\OLD.DAT", "old",
+                   [](const std::string &c) { fs::rename(c + "/OLD.DAT", c + "/NEW.DAT"); },
+                   NOT_FOUND},
+        ChangeCase{"FileRenamedHere", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
+                   "C:\\NEW.DAT", NOT_FOUND,
+                   [](const std::string &c) { fs::rename(c + "/OLD.DAT", c + "/NEW.DAT"); }, "old"},
+        // Of the spellings of one DOS name the first in byte order counts.
+        ChangeCase{"UpperCaseSpellingAppears",
+                   [](const std::string &c) { put(c + "/data.txt", "lower"); }, "C:\\DATA.TXT",
+                   "lower", [](const std::string &c) { put(c + "/DATA.TXT", "upper"); }, "upper"},
+        ChangeCase{"FirstSpellingRemoved",
+                   [](const std::string &c) {
+                       put(c + "/Data.txt", "mixed");
+                       put(c + "/data.txt", "lower");
+                   },
+                   "C:\\DATA.TXT", "mixed",
+                   [](const std::string &c) { fs::remove(c + "/Data.txt"); }, "lower"},
+        ChangeCase{"FileInNewSubdirectory", nullptr, "C:\\SUB\\IN.DAT", NO_PATH,
+                   [](const std::string &c) { put(c + "/SUB/IN.DAT", "in"); }, "in"},
+        ChangeCase{"SubdirectoryReplacedByFile",
+                   [](const std::string &c) { put(c + "/SUB/IN.DAT", "in"); }, "C:\\SUB\\IN.DAT",
+                   "in",
+                   [](const std::string &c) {
+                       fs::remove_all(c + "/SUB");
+                       put(c + "/SUB", "file");
+                   },
+                   NO_PATH},
+        ChangeCase{"LinkInPlaceOfAFile", [](const std::string &c) { put(c + "/A.DAT", "a"); },
+                   "C:\\A.DAT", "a",
+                   [](const std::string &c) {
+                       fs::remove(c + "/A.DAT");
+                       fs::create_symlink("/etc/hostname", c + "/A.DAT");
+                   },
+                   NOT_FOUND}),
+    [](const testing::TestParamInfo<ChangeCase> &info) { return std::string(info.param.name); });
+
+class DosLookup : public DosTest {};
+
+// A directory the service fills itself: every file it created is found,
+// listed once and emptied by a second create.
+TEST_F(DosLookup, FilesCreatedOneAfterAnotherAreAllFound) {
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    machine();
+    ASSERT_EQ(dosMakeDir("C:\\KELD"), 0);
+    const int files = 300;
+    for (int i = 0; i < files; i++) {
+        char path[32];
+        std::snprintf(path, sizeof path, "C:\\KELD\\F%03d.DAT", i);
+        uint16_t h = 0;
+        ASSERT_EQ(dosCreate(path, 0, &h), 0) << path;
+        uint16_t done = 0;
+        ASSERT_EQ(dosWrite(h, path, 3, &done), 0);
+        dosClose(h);
+        ASSERT_EQ(readDos(path), std::string(path, 3)) << path;
+    }
+    int listed = 0;
+    FindRecord rec;
+    for (int16_t r = dosFindFirst("C:\\KELD\\*.*", 0, &rec); r == 0; r = dosFindNext(&rec))
+        listed++;
+    EXPECT_EQ(listed, files);
+    uint16_t h = 0;
+    ASSERT_EQ(dosCreate("C:\\KELD\\F007.DAT", 0, &h), 0);
+    dosClose(h);
+    EXPECT_EQ(readDos("C:\\KELD\\F007.DAT"), "");
+    EXPECT_EQ(dosMakeDir("C:\\KELD\\F008.DAT"), DOSERR_ACCESS_DENIED);
+}
+
+// More directories than the service keeps the names of, used in turn and
+// changed behind its back.
+TEST_F(DosLookup, ManyDirectoriesInTurn) {
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    const int dirs = 20;
+    for (int d = 0; d < dirs; d++)
+        writeHost(c + "/D" + std::to_string(d) + "/FILE.DAT", "v1");
+    machine();
+    for (int round = 0; round < 3; round++) {
+        for (int d = 0; d < dirs; d++) {
+            std::string dos = "C:\\D" + std::to_string(d) + "\\FILE.DAT";
+            std::string want = round == 0 ? "v1" : (d % 2 ? "<error 2>" : "v2");
+            EXPECT_EQ(readDos(dos.c_str()), want) << dos << " round " << round;
+        }
+        if (round == 0) {
+            for (int d = 0; d < dirs; d++) {
+                std::string host = c + "/D" + std::to_string(d) + "/FILE.DAT";
+                if (d % 2)
+                    fs::remove(host);
+                else
+                    writeHost(host, "v2");
+            }
+        }
+    }
+}
+
+// The disc of a CD-ROM drive is its directory, not empty: taken out, put
+// back, and one whose only entry has no DOS name.
+TEST_F(DosLookup, DiscOutAndInBetweenReads) {
+    std::string e = map('E', vpc::DriveKind::CdRom);
+    writeHost(e + "/KELDINST/A.DAT", std::string(300, 'a'));
+    hookCriticalErrors();
+    uint16_t h = 0;
+    ASSERT_EQ(dosOpen("E:\\KELDINST\\A.DAT", 0, &h), 0);
+    char buf[100];
+    uint16_t done = 0;
+    EXPECT_EQ(dosRead(h, buf, 100, &done), 0);
+    fs::rename(e, e + "-out");
+    EXPECT_EQ(dosRead(h, buf, 100, &done), DOSERR_FAIL_ON_INT24);
+    ASSERT_EQ(critical_.calls.size(), 1u);
+    EXPECT_EQ(critical_.calls[0].x.di & 0xFF, 2); // drive not ready
+    fs::create_directory(e);                      // an empty drive: still no disc
+    EXPECT_EQ(dosRead(h, buf, 100, &done), DOSERR_FAIL_ON_INT24);
+    writeHost(e + "/not a dos name", "x");
+    EXPECT_EQ(dosRead(h, buf, 100, &done), 0); // a disc, if an odd one
+    EXPECT_EQ(done, 100);
+    fs::remove_all(e);
+    fs::rename(e + "-out", e);
+    EXPECT_EQ(dosRead(h, buf, 100, &done), 0);
+    EXPECT_EQ(done, 100);
+    dosClose(h);
+    EXPECT_EQ(critical_.calls.size(), 2u);
+}
+
+} // namespace
