@@ -1,6 +1,8 @@
 // The fuzzer's driver: actions answer the program's waits.
 #include "fuzz/program_driver.h"
 
+#include <cstring>
+
 namespace fuzz {
 
 namespace {
@@ -9,10 +11,14 @@ const uint16_t KEY_ESC = 0x011B;
 
 void ProgramDriver::present(const vpc::ScreenView &view) {
     presents_++;
+    if (!traced_) return;
     auto mix = [this](uint64_t v) { trace_ = (trace_ ^ v) * 1099511628211ull; };
-    size_t bytes = size_t(view.rows) * view.cols * 2;
-    for (size_t i = 0; i < bytes; i++)
-        mix(view.cells[i]);
+    size_t bytes = size_t(view.rows) * view.cols * 2; // a multiple of 8
+    for (size_t i = 0; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, view.cells + i, 8);
+        mix(word);
+    }
     mix(uint64_t(view.cursorRow) << 24 | uint64_t(view.cursorCol) << 16 | view.cursorShape);
     mix(now_);
 }

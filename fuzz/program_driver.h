@@ -22,7 +22,9 @@ class ProgramDriver : public vpc::Driver {
   public:
     static const int MAX_ESC_AFTER_ACTIONS = 64;
 
-    explicit ProgramDriver(const std::vector<Action> &actions) : actions_(actions) {}
+    // traced: keep a hash of every screen shown (see trace()).
+    ProgramDriver(const std::vector<Action> &actions, bool traced)
+        : actions_(actions), traced_(traced) {}
 
     uint64_t nowNs() override { return now_; }
     void present(const vpc::ScreenView &view) override;
@@ -35,6 +37,7 @@ class ProgramDriver : public vpc::Driver {
 
   private:
     const std::vector<Action> &actions_;
+    bool traced_;
     size_t next_ = 0;
     uint64_t now_ = 0;
     int escPresses_ = 0;

@@ -221,7 +221,7 @@ namespace {
 
 // One run of the case from an empty sandbox, with every check; returns
 // the trace of the screens shown.
-uint64_t runCase(const ProgramCase &c, int *statusOut) {
+uint64_t runCase(const ProgramCase &c, bool traced, int *statusOut) {
     Sandbox &box = *sandbox;
     box.clear();
     fs::create_directory(box.path("outside"));
@@ -239,7 +239,7 @@ uint64_t runCase(const ProgramCase &c, int *statusOut) {
     bool startOnCd = c.startOnCd && !c.noDisc;
     vpc::setStartDrive(startOnCd ? c.cdLetter : c.hdLetter);
 
-    ProgramDriver driver(c.actions);
+    ProgramDriver driver(c.actions, traced);
     vpc::powerOn(c.machine, &driver);
     resetSystem();
     dialogWatchReset();
@@ -293,11 +293,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ProgramCase c = decodeProgramCase(data, size);
     setFailureContext(describe(c));
     int status = 0;
-    uint64_t trace = runCase(c, &status);
     static const bool repeat = std::getenv("KELD_FUZZ_REPEAT") != nullptr;
+    uint64_t trace = runCase(c, repeat, &status);
     if (repeat) {
         int again = 0;
-        FUZZ_CHECK(runCase(c, &again) == trace && again == status,
+        FUZZ_CHECK(runCase(c, true, &again) == trace && again == status,
                    "a second run of the same input went differently");
     }
     return 0;
