@@ -1,11 +1,73 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark (Release build in build-bench/).
+# Builds the benchmarks in build-bench/ (optimised as the normal build, no
+# tests) and runs them, each comparison side by side in one run:
+#   - the installation against cp -r on the same disk: about 200 MB in 100
+#     files, and 5000 small files (median of REPETITIONS, default 5);
+#   - the CPU the virtual PC uses while the program waits for a key, and
+#     keldinst's while a dialog waits in a real terminal (tmux), 10 s each;
+#   - the bytes keldinst sends to the terminal (a full frame against cell
+#     by cell, an idle clock tick, a keypress) and its start to the terms
+#     screen.
+# The data lives in temporary directories ($KELD_BENCH_TMP, $TMPDIR or
+# /tmp), removed afterwards.
+#
+#   bash scripts/bench.sh [REPETITIONS]
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench
-for b in build-bench/bench/bench_*; do
-  echo "== $(basename "$b")"
-  "$b" "$@"
-done
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-bench -j 4 >/dev/null
+reps=${1:-5}
+bin=build-bench/bench
+keldinst=build-bench/frontend/keldinst
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# keldinst in a detached tmux session at the CD-ROM prompt, its CPU over
+# 10 seconds.
+tmux_wait_cpu() {
+  local tmp sock pid clk t0 t1 i
+  tmp=$(mktemp -d "${KELD_BENCH_TMP:-${TMPDIR:-/tmp}}/keld-bench-tmux-XXXXXX")
+  sock=$tmp/tmux.sock
+  mkdir -p "$tmp/hd" "$tmp/cd/KELDINST"
+  echo data >"$tmp/cd/KELDINST/A.DAT"
+  tmux -S "$sock" -f /dev/null new-session -d -x 80 -y 25 \
+    "exec $keldinst --drive C=$tmp/hd --cdrom E=$tmp/cd"
+  wait_for() {
+    for i in $(seq 100); do
+      tmux -S "$sock" capture-pane -p 2>/dev/null | grep -q "$1" && return 0
+      sleep 0.05
+    done
+    echo "keldinst did not show '$1'" >&2
+    return 1
+  }
+  if wait_for WARNING && tmux -S "$sock" send-keys y && wait_for CD-ROM; then
+    pid=$(tmux -S "$sock" display -p '#{pane_pid}')
+    clk=$(getconf CLK_TCK)
+    t0=$(cpu_ticks "$pid")
+    sleep 10
+    t1=$(cpu_ticks "$pid")
+    awk -v a="$t0" -v b="$t1" -v hz="$clk" 'BEGIN {
+      printf "keldinst in tmux, a dialog waiting for a key: %.2f%% of a core over 10 s (goal < 1%%)\n",
+        (b - a) * 100 / hz / 10 }'
+    tmux -S "$sock" send-keys Escape
+    sleep 0.2
+    tmux -S "$sock" send-keys Enter
+    sleep 0.2
+  fi
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  rm -rf "$tmp"
+}
+
+echo "== the installation against cp -r, median of $reps"
+"$bin/bench_install" "$reps"
+echo "== CPU while a key is awaited"
+"$bin/bench_wait_cpu" 10
+if [ -x "$keldinst" ]; then
+  command -v tmux >/dev/null && tmux_wait_cpu
+  echo "== keldinst and its terminal"
+  "$bin/bench_terminal" "$keldinst"
+elif [ -x "$bin/bench_terminal" ]; then
+  echo "== the terminal output"
+  "$bin/bench_terminal"
+fi

@@ -1,0 +1,114 @@
+// Helpers of the benchmarks.
+#include "bench/bench_util.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace bench {
+
+uint64_t monotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+double seconds(uint64_t ns) {
+    return double(ns) / 1e9;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+ScratchDir::ScratchDir(const char *tag) {
+    const char *base = std::getenv("KELD_BENCH_TMP");
+    if (base == nullptr || *base == 0) base = std::getenv("TMPDIR");
+    if (base == nullptr || *base == 0) base = "/tmp";
+    std::string pattern = std::string(base) + "/keld-bench-" + tag + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror(pattern.c_str());
+        std::exit(1);
+    }
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    removeTree(path_);
+}
+
+uint64_t makeTree(const std::string &dir, int count, uint32_t minBytes, uint32_t maxBytes) {
+    std::filesystem::create_directories(dir);
+    std::vector<uint8_t> data(maxBytes + 8);
+    uint32_t x = 12345;
+    for (auto &b : data) {
+        x = x * 1664525u + 1013904223u;
+        b = uint8_t(x >> 24);
+    }
+    uint64_t total = 0;
+    for (int i = 0; i < count; i++) {
+        x = x * 1664525u + 1013904223u;
+        uint32_t size = minBytes + (maxBytes > minBytes ? x % (maxBytes - minBytes + 1) : 0);
+        char name[32];
+        std::snprintf(name, sizeof name, "/F%07d.DAT", i);
+        int fd = open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // Each file starts at another place of the pattern.
+        if (fd < 0 || write(fd, data.data() + i % 7, size) != ssize_t(size)) {
+            std::perror(name);
+            std::exit(1);
+        }
+        close(fd);
+        total += size;
+    }
+    return total;
+}
+
+void removeTree(const std::string &dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void settle() {
+    sync();
+}
+
+int runCommand(const std::vector<std::string> &argv) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0) {
+    }
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+void KeyListDriver::waitInput(uint64_t deadlineNs, vpc::WaitReason reason) {
+    if (reason == vpc::WaitReason::Key) {
+        vpc::pressKey(next_ < keys_.size() ? keys_[next_++] : 0x011B);
+        return;
+    }
+    while (monotonicNs() < deadlineNs) {
+    }
+}
+
+std::vector<uint16_t> installKeys() {
+    return {0x1559, vpc::keyWordForChar('E'), 0x1C0D, 0x1C0D, 0x1C0D};
+}
+
+} // namespace bench
