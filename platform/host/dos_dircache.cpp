@@ -8,10 +8,13 @@
 // watched directory, by this process or any other, is applied before the
 // next lookup. Where notices cannot be had (no inotify, or a file system
 // whose changes may come from elsewhere, such as a network one), every
-// lookup reads the directory as before.
+// lookup reads the directory as before. A fork starts both processes
+// afresh: they would share one queue of notices, and each would miss the
+// notices the other read.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -74,9 +77,24 @@ bool localFileSystem(int fd) {
     }
 }
 
+// After a fork, in parent and child: forget the directories and let go of
+// the shared queue without touching its watches, which the other process
+// still uses.
+void forgetAfterFork() {
+    for (CachedDir &d : dirs)
+        d = CachedDir{};
+    if (notifyFd >= 0) close(notifyFd);
+    notifyFd = -1;
+}
+
 bool ensureNotify() {
     if (notifyFd >= 0) return true;
     if (notifyUnavailable) return false;
+    static bool forkHandled = false;
+    if (!forkHandled) {
+        pthread_atfork(nullptr, forgetAfterFork, forgetAfterFork);
+        forkHandled = true;
+    }
     notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notifyFd < 0) notifyUnavailable = true;
     return notifyFd >= 0;

@@ -194,4 +194,24 @@ TEST_F(DosLookup, DiscOutAndInBetweenReads) {
     EXPECT_EQ(critical_.calls.size(), 2u);
 }
 
+// A child process that changes a directory through the service must not
+// leave the parent's view of it behind: the two share no notices.
+TEST_F(DosLookup, ChangesMadeInAChildProcessAreSeenAfterwards) {
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    put(c + "/A.DAT", "a");
+    machine();
+    EXPECT_EQ(readDos("C:\\A.DAT"), "a");
+    EXPECT_EQ(readDos("C:\\B.DAT"), "<error 2>");
+    int status = harness::runInChild([] {
+        uint16_t h = 0;
+        if (dosCreate("C:\\B.DAT", 0, &h) != 0) return 1;
+        dosClose(h);
+        if (dosDelete("C:\\A.DAT") != 0) return 2;
+        return readDos("C:\\B.DAT") == "" ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readDos("C:\\A.DAT"), "<error 2>");
+    EXPECT_EQ(readDos("C:\\B.DAT"), "");
+}
+
 } // namespace
