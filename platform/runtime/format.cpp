@@ -24,7 +24,7 @@ void putRepeated(Output *out, char c, int32_t n) {
         out->buf[out->len++] = c;
 }
 
-struct Spec {
+struct Conversion {
     bool left, zero, plus, space, alternate;
     int32_t width;     // 0: none
     int32_t precision; // -1: none
@@ -40,15 +40,15 @@ int32_t readNumber(const char **p) {
     return n > FIELD_LIMIT ? FIELD_LIMIT : n;
 }
 
-void putPadded(Output *out, const Spec *spec, const char *text, int32_t len) {
-    int32_t pad = spec->width > len ? spec->width - len : 0;
-    if (!spec->left) putRepeated(out, ' ', pad);
+void putPadded(Output *out, const Conversion *conv, const char *text, int32_t len) {
+    int32_t pad = conv->width > len ? conv->width - len : 0;
+    if (!conv->left) putRepeated(out, ' ', pad);
     for (int32_t i = 0; i < len; i++)
         put(out, text[i]);
-    if (spec->left) putRepeated(out, ' ', pad);
+    if (conv->left) putRepeated(out, ' ', pad);
 }
 
-void putInteger(Output *out, const Spec *spec, unsigned long magnitude, bool negative,
+void putInteger(Output *out, const Conversion *conv, unsigned long magnitude, bool negative,
                 char conversion) {
     char digits[24];
     int32_t count = 0;
@@ -59,36 +59,36 @@ void putInteger(Output *out, const Spec *spec, unsigned long magnitude, bool neg
         digits[count++] = set[magnitude % base];
         magnitude /= base;
     }
-    if (count == 0 && spec->precision != 0) digits[count++] = '0';
+    if (count == 0 && conv->precision != 0) digits[count++] = '0';
 
     char prefix[3];
     int32_t prefixLen = 0;
     if (conversion == 'd' || conversion == 'i') {
         if (negative)
             prefix[prefixLen++] = '-';
-        else if (spec->plus)
+        else if (conv->plus)
             prefix[prefixLen++] = '+';
-        else if (spec->space)
+        else if (conv->space)
             prefix[prefixLen++] = ' ';
-    } else if (base == 16 && spec->alternate && !zero) {
+    } else if (base == 16 && conv->alternate && !zero) {
         prefix[prefixLen++] = '0';
         prefix[prefixLen++] = conversion;
     }
 
-    int32_t zeros = spec->precision > count ? spec->precision - count : 0;
+    int32_t zeros = conv->precision > count ? conv->precision - count : 0;
     int32_t total = prefixLen + zeros + count;
-    int32_t pad = spec->width > total ? spec->width - total : 0;
-    if (spec->zero && !spec->left && spec->precision < 0) {
+    int32_t pad = conv->width > total ? conv->width - total : 0;
+    if (conv->zero && !conv->left && conv->precision < 0) {
         zeros += pad;
         pad = 0;
     }
-    if (!spec->left) putRepeated(out, ' ', pad);
+    if (!conv->left) putRepeated(out, ' ', pad);
     for (int32_t i = 0; i < prefixLen; i++)
         put(out, prefix[i]);
     putRepeated(out, '0', zeros);
     while (count > 0)
         put(out, digits[--count]);
-    if (spec->left) putRepeated(out, ' ', pad);
+    if (conv->left) putRepeated(out, ' ', pad);
 }
 
 } // namespace
@@ -104,18 +104,18 @@ int16_t formatTextV(char *buf, size_t size, const char *format, va_list args) {
             continue;
         }
         const char *start = p++;
-        Spec spec = {false, false, false, false, false, 0, -1, false};
+        Conversion conv = {false, false, false, false, false, 0, -1, false};
         for (;; p++) {
             if (*p == '-')
-                spec.left = true;
+                conv.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                conv.zero = true;
             else if (*p == '+')
-                spec.plus = true;
+                conv.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                conv.space = true;
             else if (*p == '#')
-                spec.alternate = true;
+                conv.alternate = true;
             else
                 break;
         }
@@ -123,56 +123,56 @@ int16_t formatTextV(char *buf, size_t size, const char *format, va_list args) {
             p++;
             int w = va_arg(args, int);
             if (w < 0) {
-                spec.left = true;
+                conv.left = true;
                 w = w < -FIELD_LIMIT ? FIELD_LIMIT : -w;
             }
-            spec.width = w > FIELD_LIMIT ? FIELD_LIMIT : w;
+            conv.width = w > FIELD_LIMIT ? FIELD_LIMIT : w;
         } else {
-            spec.width = readNumber(&p);
+            conv.width = readNumber(&p);
         }
         if (*p == '.') {
             p++;
             if (*p == '*') {
                 p++;
                 int prec = va_arg(args, int);
-                spec.precision = prec < 0 ? -1 : (prec > FIELD_LIMIT ? FIELD_LIMIT : prec);
+                conv.precision = prec < 0 ? -1 : (prec > FIELD_LIMIT ? FIELD_LIMIT : prec);
             } else {
-                spec.precision = readNumber(&p);
+                conv.precision = readNumber(&p);
             }
         }
         if (*p == 'l') {
-            spec.isLong = true;
+            conv.isLong = true;
             p++;
         }
         char conversion = *p;
         switch (conversion) {
         case 'd':
         case 'i': {
-            long v = spec.isLong ? va_arg(args, long) : long(va_arg(args, int));
+            long v = conv.isLong ? va_arg(args, long) : long(va_arg(args, int));
             unsigned long magnitude = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
-            putInteger(&out, &spec, magnitude, v < 0, conversion);
+            putInteger(&out, &conv, magnitude, v < 0, conversion);
             break;
         }
         case 'u':
         case 'x':
         case 'X': {
             unsigned long v =
-                spec.isLong ? va_arg(args, unsigned long) : (unsigned long)va_arg(args, unsigned);
-            putInteger(&out, &spec, v, false, conversion);
+                conv.isLong ? va_arg(args, unsigned long) : (unsigned long)va_arg(args, unsigned);
+            putInteger(&out, &conv, v, false, conversion);
             break;
         }
         case 'c': {
             char c = char(va_arg(args, int));
-            putPadded(&out, &spec, &c, 1);
+            putPadded(&out, &conv, &c, 1);
             break;
         }
         case 's': {
             const char *s = va_arg(args, const char *);
             if (!s) s = "(null)";
             int32_t len = 0;
-            while (s[len] && (spec.precision < 0 || len < spec.precision))
+            while (s[len] && (conv.precision < 0 || len < conv.precision))
                 len++;
-            putPadded(&out, &spec, s, len);
+            putPadded(&out, &conv, s, len);
             break;
         }
         case '%':
