@@ -2,7 +2,8 @@
 """Writes the seed inputs of the fuzzers into fuzz/corpus/<name>/.
 
 The layout of a whole-program input is described in program_case.h; the
-tables below follow the ones there.
+tables below follow the ones there. Other files in the corpus folders are
+inputs kept from fuzzing runs (each once showed a problem).
 """
 import os
 

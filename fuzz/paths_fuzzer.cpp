@@ -135,6 +135,10 @@ void checkPathHelpers(const char *path) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     box = new Sandbox("paths");
+    std::atexit([] {
+        vpc::powerOff();
+        delete box;
+    });
     buildDrives();
     driver = new StillDriver;
     vpc::unmapAllDrives();

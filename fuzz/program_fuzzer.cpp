@@ -214,6 +214,7 @@ Sandbox *sandbox = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     sandbox = new Sandbox("program");
+    std::atexit([] { delete sandbox; });
     return 0;
 }
 

@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,8 +91,29 @@ void invariantFailed(const std::string &what) {
     std::abort();
 }
 
+// Sandboxes of fuzzers that died without removing theirs (a crash ends a
+// fuzzer at once): "keld-TAG-PID-XXXXXX" of a process no longer there.
+void removeAbandoned(const std::string &base, const std::string &tag) {
+    std::string prefix = "keld-" + tag + "-";
+    DIR *d = opendir(base.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> stale;
+    while (struct dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
+    }
+    closedir(d);
+    std::error_code ec;
+    for (const std::string &name : stale)
+        std::filesystem::remove_all(base + "/" + name, ec);
+}
+
 Sandbox::Sandbox(const char *tag) {
-    std::string pattern = baseDir() + "/keld-" + tag + "-XXXXXX";
+    std::string base = baseDir();
+    removeAbandoned(base, tag);
+    std::string pattern = base + "/keld-" + tag + "-" + std::to_string(getpid()) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror(pattern.c_str());
         std::abort();

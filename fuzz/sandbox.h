@@ -23,7 +23,8 @@ void setFailureContext(const std::string &context);
     } while (0)
 
 // A fresh directory under $KELD_FUZZ_TMP, /dev/shm, $TMPDIR or /tmp (the
-// first that is usable), removed with everything in it at destruction.
+// first that is usable), removed with everything in it at destruction;
+// those that fuzzers which died left behind are removed on creation.
 class Sandbox {
   public:
     explicit Sandbox(const char *tag);

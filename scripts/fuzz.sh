@@ -40,7 +40,7 @@ for name in "${names[@]}"; do
     "$corpus" "fuzz/corpus/$name" >"$log" 2>&1
   status=$?
   set -e
-  grep -E "stat::number_of_executed_units|DONE|INFO: exiting" "$log" | tail -3 || true
+  grep -E "stat::number_of_executed_units|DONE|^#[0-9]+:|INFO: exiting" "$log" | tail -2 || true
   if [ "$status" -ne 0 ]; then
     tail -40 "$log" >&2
     echo "fuzzer $name found a problem (status $status): see $findings/" >&2
