@@ -3,10 +3,13 @@
 #ifndef FUZZ_SYSTEM_RESET_H
 #define FUZZ_SYSTEM_RESET_H
 
+#include "tests/support/system_reset.h"
+
 namespace fuzz {
 
-// Calls the reset function of every module that is linked in.
-void resetSystem();
+inline void resetSystem() {
+    resetSystemModules();
+}
 
 } // namespace fuzz
 

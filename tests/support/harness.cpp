@@ -2,33 +2,18 @@
 // from a script, in virtual time.
 #include "tests/support/harness.h"
 
+#include "tests/support/system_reset.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
 
-// The system's modules put back to their start state for every machine.
-// Declared weak: a test program links only the folders it tests.
-#define KELD_MODULE_RESETS(X)                                                                      \
-    X(screenReset)                                                                                 \
-    X(keyboardReset)                                                                               \
-    X(soundReset)                                                                                  \
-    X(windowReset)                                                                                 \
-    X(msgboxReset)                                                                                 \
-    X(promptReset)                                                                                 \
-    X(hooksReset)                                                                                  \
-    X(clockReset)                                                                                  \
-    X(installerReset)
-#define KELD_DECLARE_WEAK(name) extern void name(void) __attribute__((weak));
-KELD_MODULE_RESETS(KELD_DECLARE_WEAK)
-
 namespace harness {
 
 void resetSystem() {
-#define KELD_CALL_IF_LINKED(name)                                                                  \
-    if (name) name();
-    KELD_MODULE_RESETS(KELD_CALL_IF_LINKED)
+    resetSystemModules();
 }
 
 Script &Script::key(uint16_t word) {
