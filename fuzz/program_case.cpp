@@ -147,18 +147,18 @@ ProgramCase decodeProgramCase(const uint8_t *data, size_t size) {
     int entries = in.byte() % 13;
     for (int i = 0; i < entries; i++) {
         uint8_t b = in.byte(), e = in.byte(), k = in.byte(), s0 = in.byte(), s1 = in.byte();
-        EntrySpec spec;
+        EntryShape shape;
         std::string name = std::string(bases[b % (sizeof bases / sizeof bases[0])]) +
                            extensions[e % (sizeof extensions / sizeof extensions[0])];
-        spec.hostName = withCase(name, (e >> 4) % 3);
-        spec.kind = kinds[k & 7];
-        spec.attributes = uint8_t(((k >> 3) & 1 ? 0x01 : 0) | ((k >> 4) & 1 ? 0x02 : 0) |
+        shape.hostName = withCase(name, (e >> 4) % 3);
+        shape.kind = kinds[k & 7];
+        shape.attributes = uint8_t(((k >> 3) & 1 ? 0x01 : 0) | ((k >> 4) & 1 ? 0x02 : 0) |
                                   ((k >> 5) & 1 ? 0x04 : 0) | ((k >> 6) & 1 ? 0x20 : 0));
         if (s0 < 0xC0)
-            spec.size = sizes[s0 % (sizeof sizes / sizeof sizes[0])];
+            shape.size = sizes[s0 % (sizeof sizes / sizeof sizes[0])];
         else
-            spec.size = (uint32_t(s0 & 0x3F) << 8 | s1) * 3;
-        c.entries.push_back(spec);
+            shape.size = (uint32_t(s0 & 0x3F) << 8 | s1) * 3;
+        c.entries.push_back(shape);
     }
 
     int faults = in.byte() % 4;
@@ -208,7 +208,7 @@ std::string describe(const ProgramCase &c) {
                   c.noSourceDir ? " no \\KELDINST" : "");
     std::string s = buf;
     s += " entries:";
-    for (const EntrySpec &e : c.entries) {
+    for (const EntryShape &e : c.entries) {
         std::snprintf(buf, sizeof buf, " [%s %s %u attr %02X]", e.hostName.c_str(),
                       kindName(e.kind), e.size, e.attributes);
         s += buf;

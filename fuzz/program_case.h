@@ -43,7 +43,7 @@ enum class EntryKind {
     Symlink,           // a symbolic link to a file outside the drives
 };
 
-struct EntrySpec {
+struct EntryShape {
     std::string hostName;
     EntryKind kind = EntryKind::File;
     uint32_t size = 0;
@@ -82,7 +82,7 @@ struct ProgramCase {
     TargetState target = TargetState::Clean;
     bool noDisc = false;
     bool noSourceDir = false;
-    std::vector<EntrySpec> entries;
+    std::vector<EntryShape> entries;
     std::vector<FaultSpec> faults;
     std::vector<Action> actions;
 };
