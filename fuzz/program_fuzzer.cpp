@@ -94,7 +94,7 @@ std::vector<Built> buildSource(const ProgramCase &c, const Sandbox &box) {
     std::string src = cd + "/KELDINST";
     fs::create_directory(src);
     for (size_t i = 0; i < c.entries.size(); i++) {
-        const EntrySpec &e = c.entries[i];
+        const EntryShape &e = c.entries[i];
         if (e.hostName.empty()) continue;
         std::string path = src + "/" + e.hostName;
         struct stat st;
