@@ -118,19 +118,19 @@ TEST_F(WindowOpen, CursorFollowsTheWindowWithWinCursor) {
     EXPECT_EQ(observe(), before);
 }
 
-struct Spec {
+struct OpenArgs {
     int16_t row, col, height, width, attr, flags;
 };
 
 class WindowSequence : public WindowFixture,
-                       public testing::WithParamInterface<std::vector<Spec>> {};
+                       public testing::WithParamInterface<std::vector<OpenArgs>> {};
 
 // Each close gives back exactly what its open found: cells, cursor
 // position and shape, pool and heap.
 TEST_P(WindowSequence, ClosingInReverseRestoresEverything) {
     std::vector<Observed> stack;
     int n = 0;
-    for (const Spec &s : GetParam()) {
+    for (const OpenArgs &s : GetParam()) {
         stack.push_back(observe());
         ASSERT_EQ(open(s.row, s.col, s.height, s.width, s.attr, s.flags), 1);
         n++;
@@ -155,11 +155,11 @@ const int16_t DIALOG = WIN_SHADOW | WIN_STATIC;
 INSTANTIATE_TEST_SUITE_P(Sequences, WindowSequence,
                          testing::Values(
                              // The progress window with an error box and a prompt above it.
-                             std::vector<Spec>{{11, 11, 5, 60, 0x1F, WIN_SHADOW},
-                                               {10, 26, 7, 29, 0x4F, DIALOG},
-                                               {11, 17, 5, 48, 0x70, DIALOG | WIN_CURSOR}},
+                             std::vector<OpenArgs>{{11, 11, 5, 60, 0x1F, WIN_SHADOW},
+                                                   {10, 26, 7, 29, 0x4F, DIALOG},
+                                                   {11, 17, 5, 48, 0x70, DIALOG | WIN_CURSOR}},
                              // Heap and static alternating, overlapping, with every flag.
-                             std::vector<Spec>{
+                             std::vector<OpenArgs>{
                                  {2, 2, 10, 30, 0x1E, DIALOG},
                                  {5, 5, 10, 30, 0x2F, WIN_SHADOW | WIN_WRAP},
                                  {8, 8, 10, 30, 0x3F, WIN_STATIC | WIN_CURSOR | WIN_WRAP},
@@ -167,13 +167,13 @@ INSTANTIATE_TEST_SUITE_P(Sequences, WindowSequence,
                                  {1, 1, 20, 40, 0x07, WIN_STATIC}},
                              // Windows clamped at the edges, the smallest one, and windows with
                              // little or nothing left on the screen.
-                             std::vector<Spec>{{22, 1, 4, 10, 0x1F, DIALOG},
-                                               {1, 75, 3, 10, 0x2F, WIN_SHADOW},
-                                               {0, 0, 0, 0, 0x3F, WIN_STATIC},
-                                               {24, 1, 5, 10, 0x4F, DIALOG},
-                                               {1, 79, 3, 10, 0x5F, WIN_SHADOW},
-                                               {30, 90, 5, 5, 0x6F, WIN_STATIC},
-                                               {30, 1, 5, 5, 0x6F, WIN_CURSOR}}));
+                             std::vector<OpenArgs>{{22, 1, 4, 10, 0x1F, DIALOG},
+                                                   {1, 75, 3, 10, 0x2F, WIN_SHADOW},
+                                                   {0, 0, 0, 0, 0x3F, WIN_STATIC},
+                                                   {24, 1, 5, 10, 0x4F, DIALOG},
+                                                   {1, 79, 3, 10, 0x5F, WIN_SHADOW},
+                                                   {30, 90, 5, 5, 0x6F, WIN_STATIC},
+                                                   {30, 1, 5, 5, 0x6F, WIN_CURSOR}}));
 
 TEST_F(WindowOpen, CloseAllEmptiesTheStack) {
     Observed before = observe();
