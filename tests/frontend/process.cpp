@@ -1,6 +1,8 @@
 // Child processes and tmux for the terminal tests.
 #include "tests/frontend/process.h"
 
+#include "tests/support/harness.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -53,17 +55,7 @@ std::string sourceDir() {
 }
 
 std::string makeTempDir(const std::string &base) {
-    std::string root = base;
-    if (root.empty()) {
-        const char *t = std::getenv("KELD_TEST_TMP");
-        root = t && *t ? t : "/tmp";
-    }
-    std::filesystem::create_directories(root);
-    std::string pattern = root + "/keldfe.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) return "";
-    return buf.data();
+    return harness::makeTempDir("keldfe", base);
 }
 
 void removeTree(const std::string &path) {

@@ -34,12 +34,8 @@ class HooksOverDos : public testing::Test {
     std::string root;
 
     void SetUp() override {
-        const char *base = getenv("KELD_TEST_TMP");
-        std::string dir = base != nullptr && *base != 0 ? base : "/tmp";
-        fs::create_directories(dir);
-        std::string pattern = dir + "/hooks-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = harness::makeTempDir("hooks");
+        ASSERT_FALSE(root.empty());
         vpc::unmapAllDrives();
         std::string error;
         ASSERT_TRUE(vpc::mapDrive('C', root, vpc::DriveKind::FixedDisk, &error)) << error;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/drives.h"
+#include "tests/support/harness.h"
 
 namespace installer_test {
 
@@ -23,12 +24,8 @@ namespace fs = std::filesystem;
 class TempDrives {
   public:
     TempDrives() {
-        const char *base = getenv("KELD_TEST_TMP");
-        std::string dir = base != nullptr && *base != 0 ? base : "/tmp";
-        fs::create_directories(dir);
-        std::string pattern = dir + "/installer-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-        EXPECT_FALSE(root_.empty()) << "no temporary directory under " << dir;
+        root_ = harness::makeTempDir("installer");
+        EXPECT_FALSE(root_.empty()) << "no temporary directory";
         vpc::unmapAllDrives();
     }
     ~TempDrives() {

@@ -60,12 +60,8 @@ inline void countingCtrlCHandler(Regs *) {
 class DosTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char *base = std::getenv("KELD_TEST_TMP");
-        std::string dir = base && *base ? base : "/tmp";
-        fs::create_directories(dir);
-        std::string pattern = dir + "/dos-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = harness::makeTempDir("dos");
+        ASSERT_FALSE(root_.empty());
         vpc::unmapAllDrives();
         criticalScript = &critical_;
         ctrlCCount = 0;

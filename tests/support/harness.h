@@ -121,6 +121,11 @@ class Machine : public vpc::Driver {
 // Machine does this when it powers on).
 void resetSystem();
 
+// A fresh directory named prefix.XXXXXX under $KELD_TEST_TMP (or base, or
+// /tmp when neither is given); empty when it cannot be made. The caller
+// removes it.
+std::string makeTempDir(const std::string &prefix, const std::string &base = "");
+
 // Runs fn in a child process and returns its exit status (or 128 + signal).
 int runInChild(const std::function<int()> &fn);
 
