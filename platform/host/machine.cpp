@@ -1,7 +1,5 @@
 // The virtual PC's core: memory, power, the interrupt flag, vectors,
 // delivery points and the program's run and exit.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/bios.h"
