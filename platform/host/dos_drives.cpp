@@ -69,6 +69,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     d.kind = kind;
     d.hostDir = absoluteDir(hostDir);
     d.cwd.clear();
+    d.rootSeen = false;
     // The current drive is always a real one once there is any.
     if (!drives[currentDrive].mapped) currentDrive = defaultStartDrive();
     return true;
@@ -91,8 +92,10 @@ void dosServiceReset() {
     searchesReset();
     dirCacheReset();
     faultsReset();
-    for (Drive &d : drives)
+    for (Drive &d : drives) {
         d.cwd.clear();
+        d.rootSeen = false;
+    }
     currentDrive = defaultStartDrive();
 }
 

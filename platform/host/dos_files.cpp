@@ -16,7 +16,6 @@ namespace vpc::dosimpl {
 
 namespace {
 
-const int HANDLE_COUNT = 20;
 const int FIRST_FILE_HANDLE = 5;
 
 struct Handle {
@@ -25,24 +24,46 @@ struct Handle {
     int drive = 0;
     bool canRead = false;
     bool canWrite = false;
+    dev_t dev = 0; // the file, to find other handles on it
+    ino_t ino = 0;
 };
 
-Handle handles[HANDLE_COUNT];
+Handle handles[HANDLE_SLOTS];
 
 Handle *lookupHandle(uint16_t h) {
-    if (h < FIRST_FILE_HANDLE || h >= HANDLE_COUNT || !handles[h].open) return nullptr;
+    if (h < FIRST_FILE_HANDLE || h >= HANDLE_SLOTS || !handles[h].open) return nullptr;
     return &handles[h];
 }
 
 int freeHandle() {
-    for (int i = FIRST_FILE_HANDLE; i < HANDLE_COUNT; i++)
+    for (int i = FIRST_FILE_HANDLE; i < HANDLE_SLOTS; i++)
         if (!handles[i].open) return i;
     return -1;
 }
 
+int slotOf(const Handle *h) {
+    return int(h - handles);
+}
+
 void release(Handle *h) {
-    if (h->fd >= 0) close(h->fd);
+    if (h->fd >= 0) {
+        writeOutGathered(slotOf(h), h->fd);
+        close(h->fd);
+    }
+    forgetGathered(slotOf(h));
     *h = Handle{};
+}
+
+// Before a read through h: what any handle on the same file has gathered
+// is written out, so that the read sees it.
+Outcome writeOutSameFile(const Handle *h) {
+    for (int i = FIRST_FILE_HANDLE; i < HANDLE_SLOTS; i++) {
+        const Handle &o = handles[i];
+        if (!o.open || !hasGathered(i) || o.dev != h->dev || o.ino != h->ino) continue;
+        Outcome out = writeOutGathered(i, o.fd);
+        if (out.critical || out.error) return out;
+    }
+    return success();
 }
 
 // The entry a path names: its parent directory opened and its DOS name.
@@ -70,6 +91,11 @@ void filesReset() {
         release(&h);
 }
 
+void writeOutAllFiles() {
+    for (int i = FIRST_FILE_HANDLE; i < HANDLE_SLOTS; i++)
+        if (handles[i].open && hasGathered(i)) writeOutGathered(i, handles[i].fd);
+}
+
 } // namespace vpc::dosimpl
 
 using namespace vpc;
@@ -77,6 +103,7 @@ using namespace vpc::dosimpl;
 
 int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     enterCall();
+    writeOutAllFiles();
     uint8_t access = accessMode & 0x07;
     if (access > 2) return DOSERR_INVALID_ACCESS;
     Target t;
@@ -86,6 +113,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     bool write = access != 0;
     Fd file;
+    dev_t dev = 0;
+    ino_t ino = 0;
     err = withRetry(t.path.drive, [&] {
         FaultKind kind;
         if (takeFault(FaultOp::Open, t.path.drive, &kind)) return faultOutcome(kind, FaultOp::Open);
@@ -104,6 +133,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
         struct stat st;
         if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
         file = std::move(f);
+        dev = st.st_dev;
+        ino = st.st_ino;
         return success();
     });
     if (err) return err;
@@ -111,6 +142,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     h.open = true;
     h.fd = file.release();
     h.drive = t.path.drive;
+    h.dev = dev;
+    h.ino = ino;
     h.canRead = access != 1;
     h.canWrite = access != 0;
     fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
@@ -120,6 +153,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
 
 int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     enterCall();
+    writeOutAllFiles();
     if (attributes & (ATTR_VOLUME | ATTR_DIRECTORY)) return DOSERR_ACCESS_DENIED;
     Target t;
     int16_t err = parseTarget(path, &t, DOSERR_PATH_NOT_FOUND);
@@ -127,6 +161,8 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     int slot = freeHandle();
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     Fd file;
+    dev_t dev = 0;
+    ino_t ino = 0;
     err = withRetry(t.path.drive, [&] {
         FaultKind kind;
         if (takeFault(FaultOp::Create, t.path.drive, &kind))
@@ -161,6 +197,8 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         }
         if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
         file = std::move(f);
+        dev = st.st_dev;
+        ino = st.st_ino;
         return success();
     });
     if (err) return err;
@@ -168,6 +206,8 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     h.open = true;
     h.fd = file.release();
     h.drive = t.path.drive;
+    h.dev = dev;
+    h.ino = ino;
     h.canRead = true;
     h.canWrite = true;
     fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
@@ -192,6 +232,8 @@ int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
         }
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
+        Outcome o = writeOutSameFile(cur);
+        if (o.critical || o.error) return o;
         while (got < count) {
             ssize_t n = read(cur->fd, static_cast<uint8_t *>(buf) + got, count - got);
             if (n < 0 && errno == EINTR) continue;
@@ -223,21 +265,20 @@ int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *don
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
         if (count == 0) {
             // A write of no bytes sets the file's end at the current position.
+            Outcome o = writeOutGathered(handle, cur->fd);
+            if (o.critical || o.error) return o;
             off_t at = lseek(cur->fd, 0, SEEK_CUR);
             if (at < 0 || ftruncate(cur->fd, at) != 0)
                 return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
             return success();
         }
-        while (put < count) {
-            ssize_t n = write(cur->fd, static_cast<const uint8_t *>(buf) + put, count - put);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-                break; // the disk is full: DOS reports the bytes written
-            if (n < 0) return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
-            if (n == 0) break;
-            put = uint16_t(put + n);
-        }
-        return success();
+        // A full disk stores fewer bytes than asked, which DOS reports
+        // without an error.
+        size_t taken = 0;
+        Outcome o = writeToFile(handle, cur->fd, static_cast<const uint8_t *>(buf) + put,
+                                count - put, &taken);
+        put = uint16_t(put + taken);
+        return o;
     });
     if (done) *done = put;
     return err;
@@ -249,11 +290,20 @@ int16_t dosClose(uint16_t handle) {
     if (!h) return DOSERR_INVALID_HANDLE;
     int drive = h->drive;
     int16_t err = withRetry(drive, [&] {
+        // The gathered bytes are stored first, as if written already.
+        Handle *cur = lookupHandle(handle);
+        if (cur) {
+            Outcome o = writeOutGathered(handle, cur->fd);
+            if (o.critical || o.error) return o;
+        }
         FaultKind kind;
         if (takeFault(FaultOp::Close, drive, &kind)) return faultOutcome(kind, FaultOp::Close);
         return success();
     });
-    // The handle is given back whatever the answer, so none leaks.
+    // The handle is given back whatever the answer, so none leaks; bytes
+    // that could not be stored are dropped.
+    if (gatherLost(handle) && !err) err = DOSERR_ACCESS_DENIED;
+    forgetGathered(handle);
     h = lookupHandle(handle);
     if (h) {
         int fd = h->fd;
@@ -269,6 +319,7 @@ int16_t dosClose(uint16_t handle) {
 
 int16_t dosDelete(const char *path) {
     enterCall();
+    writeOutAllFiles();
     Target t;
     int16_t err = parseTarget(path, &t, DOSERR_FILE_NOT_FOUND);
     if (err) return err;

@@ -19,6 +19,7 @@
 
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_state.h"
+#include "platform/host/machine_internal.h"
 
 namespace vpc {
 
@@ -119,10 +120,20 @@ Outcome openRoot(int drive, bool write, Fd *out) {
 }
 
 Outcome checkMedium(int drive, bool write) {
-    const Drive &d = drives[drive];
+    Drive &d = drives[drive];
     if (d.kind == DriveKind::CdRom) {
-        // Once the root's names are kept, a look at the path suffices.
-        struct stat st;
+        // Once the root's names are kept, a look at the path suffices; and
+        // within one timer tick not even that while they show the same
+        // directory still there and not empty (a copy reads many times a
+        // tick, and the look costs as much as a read).
+        uint32_t tick = uint32_t(detail::bdaWord(0x6C)) | uint32_t(detail::bdaWord(0x6E)) << 16;
+        struct stat st {};
+        if (d.rootSeen && d.rootTick == tick) {
+            st.st_dev = d.rootDev;
+            st.st_ino = d.rootIno;
+            if (cachedEntryCount(st) > 0) return success();
+        }
+        d.rootSeen = false;
         if (stat(d.hostDir.c_str(), &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR) return criticalError(2, write);
             return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
@@ -130,7 +141,13 @@ Outcome checkMedium(int drive, bool write) {
         if (!S_ISDIR(st.st_mode)) return criticalError(2, write);
         long kept = cachedEntryCount(st);
         if (kept == 0) return criticalError(2, write);
-        if (kept > 0) return success();
+        if (kept > 0) {
+            d.rootSeen = true;
+            d.rootDev = st.st_dev;
+            d.rootIno = st.st_ino;
+            d.rootTick = tick;
+            return success();
+        }
     }
     Fd root;
     return openRoot(drive, write, &root);

@@ -26,6 +26,11 @@ struct Drive {
     DriveKind kind = DriveKind::FixedDisk;
     std::string hostDir;          // absolute
     std::vector<std::string> cwd; // DOS names, upper case, from the root
+    // A CD-ROM's root as last found with a disc in it, and the tick then.
+    bool rootSeen = false;
+    dev_t rootDev = 0;
+    ino_t rootIno = 0;
+    uint32_t rootTick = 0;
 };
 
 extern Drive drives[DRIVE_COUNT];
@@ -160,9 +165,29 @@ long cachedEntryCount(const struct stat &st);
 void dirCacheNewCall();
 void dirCacheReset(); // forgets every directory and closes the notices
 
+// ---- write-behind (dos_writebehind.cpp)
+
+const int HANDLE_SLOTS = 20; // DOS handles 0-19
+
+// Writes n bytes at data to handle slot's file fd, gathering them into
+// aligned blocks where the disk has room, else straight through; *taken
+// is the count stored, short when the disk is full. A disk error writing
+// a block gives its outcome; Retry may call again with the rest.
+Outcome writeToFile(int slot, int fd, const uint8_t *data, size_t n, size_t *taken);
+// Writes out what slot has gathered (before a read, a close, a truncation
+// or any call that looks at files).
+Outcome writeOutGathered(int slot, int fd);
+bool hasGathered(int slot);
+// The disk ran full under gathered bytes: some of them are not stored.
+bool gatherLost(int slot);
+void forgetGathered(int slot); // for a handle given back
+
 // ---- files and searches
 
-void filesReset();    // dos_files.cpp: closes every handle
+void filesReset(); // dos_files.cpp: closes every handle
+// Writes out the bytes every handle has gathered; a failure stays with its
+// handle for its next write or close (dos_files.cpp).
+void writeOutAllFiles();
 void searchesReset(); // dos_find.cpp
 
 } // namespace vpc::dosimpl
