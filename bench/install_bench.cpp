@@ -5,7 +5,7 @@
 // a child process, as cp does; both read the source from the page cache.
 // Prints the median wall times of the repetitions and their ratio.
 //
-//   bench_install [repetitions [large|small]]
+//   bench_install [repetitions [large|small|one]]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,5 +97,7 @@ int main(int argc, char **argv) {
     std::string only = argc > 2 ? argv[2] : "";
     if (only.empty() || only == "large") compare("large files", 100, 1000000, 3000000, reps);
     if (only.empty() || only == "small") compare("small files", 5000, 100, 8000, reps);
+    // What a run costs besides the copying: start, screens, one tiny file.
+    if (only.empty() || only == "one") compare("one file", 1, 100, 100, reps);
     return 0;
 }

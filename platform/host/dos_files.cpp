@@ -16,6 +16,7 @@ namespace vpc::dosimpl {
 
 namespace {
 
+const int HANDLE_COUNT = 20;
 const int FIRST_FILE_HANDLE = 5;
 
 struct Handle {
@@ -24,46 +25,24 @@ struct Handle {
     int drive = 0;
     bool canRead = false;
     bool canWrite = false;
-    dev_t dev = 0; // the file, to find other handles on it
-    ino_t ino = 0;
 };
 
-Handle handles[HANDLE_SLOTS];
+Handle handles[HANDLE_COUNT];
 
 Handle *lookupHandle(uint16_t h) {
-    if (h < FIRST_FILE_HANDLE || h >= HANDLE_SLOTS || !handles[h].open) return nullptr;
+    if (h < FIRST_FILE_HANDLE || h >= HANDLE_COUNT || !handles[h].open) return nullptr;
     return &handles[h];
 }
 
 int freeHandle() {
-    for (int i = FIRST_FILE_HANDLE; i < HANDLE_SLOTS; i++)
+    for (int i = FIRST_FILE_HANDLE; i < HANDLE_COUNT; i++)
         if (!handles[i].open) return i;
     return -1;
 }
 
-int slotOf(const Handle *h) {
-    return int(h - handles);
-}
-
 void release(Handle *h) {
-    if (h->fd >= 0) {
-        writeOutGathered(slotOf(h), h->fd);
-        close(h->fd);
-    }
-    forgetGathered(slotOf(h));
+    if (h->fd >= 0) close(h->fd);
     *h = Handle{};
-}
-
-// Before a read through h: what any handle on the same file has gathered
-// is written out, so that the read sees it.
-Outcome writeOutSameFile(const Handle *h) {
-    for (int i = FIRST_FILE_HANDLE; i < HANDLE_SLOTS; i++) {
-        const Handle &o = handles[i];
-        if (!o.open || !hasGathered(i) || o.dev != h->dev || o.ino != h->ino) continue;
-        Outcome out = writeOutGathered(i, o.fd);
-        if (out.critical || out.error) return out;
-    }
-    return success();
 }
 
 // The entry a path names: its parent directory opened and its DOS name.
@@ -91,11 +70,6 @@ void filesReset() {
         release(&h);
 }
 
-void writeOutAllFiles() {
-    for (int i = FIRST_FILE_HANDLE; i < HANDLE_SLOTS; i++)
-        if (handles[i].open && hasGathered(i)) writeOutGathered(i, handles[i].fd);
-}
-
 } // namespace vpc::dosimpl
 
 using namespace vpc;
@@ -103,7 +77,6 @@ using namespace vpc::dosimpl;
 
 int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     enterCall();
-    writeOutAllFiles();
     uint8_t access = accessMode & 0x07;
     if (access > 2) return DOSERR_INVALID_ACCESS;
     Target t;
@@ -113,8 +86,6 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     bool write = access != 0;
     Fd file;
-    dev_t dev = 0;
-    ino_t ino = 0;
     err = withRetry(t.path.drive, [&] {
         FaultKind kind;
         if (takeFault(FaultOp::Open, t.path.drive, &kind)) return faultOutcome(kind, FaultOp::Open);
@@ -133,8 +104,6 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
         struct stat st;
         if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
         file = std::move(f);
-        dev = st.st_dev;
-        ino = st.st_ino;
         return success();
     });
     if (err) return err;
@@ -142,8 +111,6 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     h.open = true;
     h.fd = file.release();
     h.drive = t.path.drive;
-    h.dev = dev;
-    h.ino = ino;
     h.canRead = access != 1;
     h.canWrite = access != 0;
     fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
@@ -153,7 +120,6 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
 
 int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     enterCall();
-    writeOutAllFiles();
     if (attributes & (ATTR_VOLUME | ATTR_DIRECTORY)) return DOSERR_ACCESS_DENIED;
     Target t;
     int16_t err = parseTarget(path, &t, DOSERR_PATH_NOT_FOUND);
@@ -161,8 +127,6 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     int slot = freeHandle();
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     Fd file;
-    dev_t dev = 0;
-    ino_t ino = 0;
     err = withRetry(t.path.drive, [&] {
         FaultKind kind;
         if (takeFault(FaultOp::Create, t.path.drive, &kind))
@@ -197,8 +161,6 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         }
         if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
         file = std::move(f);
-        dev = st.st_dev;
-        ino = st.st_ino;
         return success();
     });
     if (err) return err;
@@ -206,8 +168,6 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     h.open = true;
     h.fd = file.release();
     h.drive = t.path.drive;
-    h.dev = dev;
-    h.ino = ino;
     h.canRead = true;
     h.canWrite = true;
     fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
@@ -216,12 +176,26 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
 }
 
 int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
+    uint32_t got = 0;
+    int16_t err = dosReadLong(handle, buf, count, &got);
+    if (done) *done = uint16_t(got);
+    return err;
+}
+
+int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
+    uint32_t put = 0;
+    int16_t err = dosWriteLong(handle, buf, count, &put);
+    if (done) *done = uint16_t(put);
+    return err;
+}
+
+int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) {
     enterCall();
     if (done) *done = 0;
     Handle *h = lookupHandle(handle);
     if (!h) return DOSERR_INVALID_HANDLE;
     if (!h->canRead) return DOSERR_ACCESS_DENIED;
-    uint16_t got = 0;
+    uint32_t got = 0;
     int drive = h->drive;
     int16_t err = withRetry(drive, [&] {
         FaultKind kind;
@@ -232,14 +206,12 @@ int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
         }
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
-        Outcome o = writeOutSameFile(cur);
-        if (o.critical || o.error) return o;
         while (got < count) {
             ssize_t n = read(cur->fd, static_cast<uint8_t *>(buf) + got, count - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return fromErrno(errno, false, DOSERR_ACCESS_DENIED);
             if (n == 0) break;
-            got = uint16_t(got + n);
+            got += uint32_t(n);
         }
         return success();
     });
@@ -247,13 +219,13 @@ int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
     return err;
 }
 
-int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
+int16_t dosWriteLong(uint16_t handle, const void *buf, uint32_t count, uint32_t *done) {
     enterCall();
     if (done) *done = 0;
     Handle *h = lookupHandle(handle);
     if (!h) return DOSERR_INVALID_HANDLE;
     if (!h->canWrite) return DOSERR_ACCESS_DENIED;
-    uint16_t put = 0;
+    uint32_t put = 0;
     int drive = h->drive;
     int16_t err = withRetry(drive, [&] {
         FaultKind kind;
@@ -265,20 +237,21 @@ int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *don
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
         if (count == 0) {
             // A write of no bytes sets the file's end at the current position.
-            Outcome o = writeOutGathered(handle, cur->fd);
-            if (o.critical || o.error) return o;
             off_t at = lseek(cur->fd, 0, SEEK_CUR);
             if (at < 0 || ftruncate(cur->fd, at) != 0)
                 return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
             return success();
         }
-        // A full disk stores fewer bytes than asked, which DOS reports
-        // without an error.
-        size_t taken = 0;
-        Outcome o = writeToFile(handle, cur->fd, static_cast<const uint8_t *>(buf) + put,
-                                count - put, &taken);
-        put = uint16_t(put + taken);
-        return o;
+        while (put < count) {
+            ssize_t n = write(cur->fd, static_cast<const uint8_t *>(buf) + put, count - put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+                break; // the disk is full: DOS reports the bytes written
+            if (n < 0) return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
+            if (n == 0) break;
+            put += uint32_t(n);
+        }
+        return success();
     });
     if (done) *done = put;
     return err;
@@ -290,20 +263,11 @@ int16_t dosClose(uint16_t handle) {
     if (!h) return DOSERR_INVALID_HANDLE;
     int drive = h->drive;
     int16_t err = withRetry(drive, [&] {
-        // The gathered bytes are stored first, as if written already.
-        Handle *cur = lookupHandle(handle);
-        if (cur) {
-            Outcome o = writeOutGathered(handle, cur->fd);
-            if (o.critical || o.error) return o;
-        }
         FaultKind kind;
         if (takeFault(FaultOp::Close, drive, &kind)) return faultOutcome(kind, FaultOp::Close);
         return success();
     });
-    // The handle is given back whatever the answer, so none leaks; bytes
-    // that could not be stored are dropped.
-    if (gatherLost(handle) && !err) err = DOSERR_ACCESS_DENIED;
-    forgetGathered(handle);
+    // The handle is given back whatever the answer, so none leaks.
     h = lookupHandle(handle);
     if (h) {
         int fd = h->fd;
@@ -319,7 +283,6 @@ int16_t dosClose(uint16_t handle) {
 
 int16_t dosDelete(const char *path) {
     enterCall();
-    writeOutAllFiles();
     Target t;
     int16_t err = parseTarget(path, &t, DOSERR_FILE_NOT_FOUND);
     if (err) return err;

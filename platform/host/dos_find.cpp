@@ -98,7 +98,6 @@ using namespace vpc::dosimpl;
 
 int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) {
     enterCall();
-    writeOutAllFiles(); // the sizes listed are those written so far
     if (!rec) return DOSERR_NO_MORE_FILES;
     DosPath p;
     int16_t err = parsePath(pattern, &p);

@@ -165,29 +165,9 @@ long cachedEntryCount(const struct stat &st);
 void dirCacheNewCall();
 void dirCacheReset(); // forgets every directory and closes the notices
 
-// ---- write-behind (dos_writebehind.cpp)
-
-const int HANDLE_SLOTS = 20; // DOS handles 0-19
-
-// Writes n bytes at data to handle slot's file fd, gathering them into
-// aligned blocks where the disk has room, else straight through; *taken
-// is the count stored, short when the disk is full. A disk error writing
-// a block gives its outcome; Retry may call again with the rest.
-Outcome writeToFile(int slot, int fd, const uint8_t *data, size_t n, size_t *taken);
-// Writes out what slot has gathered (before a read, a close, a truncation
-// or any call that looks at files).
-Outcome writeOutGathered(int slot, int fd);
-bool hasGathered(int slot);
-// The disk ran full under gathered bytes: some of them are not stored.
-bool gatherLost(int slot);
-void forgetGathered(int slot); // for a handle given back
-
 // ---- files and searches
 
-void filesReset(); // dos_files.cpp: closes every handle
-// Writes out the bytes every handle has gathered; a failure stays with its
-// handle for its next write or close (dos_files.cpp).
-void writeOutAllFiles();
+void filesReset();    // dos_files.cpp: closes every handle
 void searchesReset(); // dos_find.cpp
 
 } // namespace vpc::dosimpl

@@ -5,16 +5,18 @@
 
 #include <stdint.h>
 
-// Buffer bytes per stream. DOS moves at most FFFFh bytes a call; the host
-// build uses nearly all of that for speed, a DOS build would set it lower.
+// Buffer bytes per stream. A DOS build keeps it within one DOS read or
+// write (FFFFh bytes); the virtual PC's build sets it far larger, moved by
+// its long transfers, because the host's kernel copies large aligned
+// blocks much faster than 64 KiB pieces.
 #ifndef KELD_STREAM_BUFFER
 #define KELD_STREAM_BUFFER 0xFE00
 #endif
+static_assert(KELD_STREAM_BUFFER > 0 && KELD_STREAM_BUFFER <= 0x10000000,
+              "a stream buffer holds at most 256 MiB");
 #ifndef KELD_STREAM_COUNT
 #define KELD_STREAM_COUNT 8
 #endif
-static_assert(KELD_STREAM_BUFFER > 0 && KELD_STREAM_BUFFER <= 0xFFFF,
-              "a stream buffer must fit one DOS read or write");
 
 struct Stream {
     uint8_t inUse;
@@ -22,9 +24,11 @@ struct Stream {
     uint8_t eof;     // a read delivered less than asked
     uint8_t error;   // a read, write or flush failed
     uint16_t handle;
-    uint16_t pos; // next byte of buffer to deliver (reading)
-    uint16_t len; // bytes held in buffer
-    uint8_t buffer[KELD_STREAM_BUFFER];
+    uint32_t pos; // next byte of buffer to deliver (reading)
+    uint32_t len; // bytes held in buffer
+    // Aligned, so that no copy to or from a page-aligned block of a file
+    // meets the slow case of a destination a few bytes past its source.
+    alignas(64) uint8_t buffer[KELD_STREAM_BUFFER];
 };
 
 extern Stream streamTable[KELD_STREAM_COUNT];

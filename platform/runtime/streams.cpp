@@ -7,7 +7,31 @@
 
 namespace {
 
-const uint16_t BUFFER_BYTES = KELD_STREAM_BUFFER;
+const uint32_t BUFFER_BYTES = KELD_STREAM_BUFFER;
+
+// One DOS transfer of up to a buffer's worth of bytes: a buffer larger
+// than one DOS call moves takes the virtual PC's long transfers.
+int16_t readBytes(uint16_t handle, void *buf, uint32_t n, uint32_t *done) {
+#if KELD_STREAM_BUFFER > 0xFFFF
+    return dosReadLong(handle, buf, n, done);
+#else
+    uint16_t got = 0;
+    int16_t err = dosRead(handle, buf, uint16_t(n), &got);
+    *done = got;
+    return err;
+#endif
+}
+
+int16_t writeBytes(uint16_t handle, const void *buf, uint32_t n, uint32_t *done) {
+#if KELD_STREAM_BUFFER > 0xFFFF
+    return dosWriteLong(handle, buf, n, done);
+#else
+    uint16_t put = 0;
+    int16_t err = dosWrite(handle, buf, uint16_t(n), &put);
+    *done = put;
+    return err;
+#endif
+}
 
 bool isOpen(const Stream *s) {
     for (int16_t i = 0; i < KELD_STREAM_COUNT; i++)
@@ -21,16 +45,16 @@ size_t totalBytes(size_t size, size_t count) {
     return size * count;
 }
 
-uint16_t chunk(size_t n) {
-    return n > BUFFER_BYTES ? BUFFER_BYTES : uint16_t(n);
+uint32_t chunk(size_t n) {
+    return n > BUFFER_BYTES ? BUFFER_BYTES : uint32_t(n);
 }
 
 // Writes out what the buffer holds; false (and the error state) when DOS
 // failed or took fewer bytes than given, as on a full disk.
 bool flush(Stream *s) {
     if (s->len == 0) return true;
-    uint16_t done = 0;
-    int16_t err = dosWrite(s->handle, s->buffer, s->len, &done);
+    uint32_t done = 0;
+    int16_t err = writeBytes(s->handle, s->buffer, s->len, &done);
     bool ok = err == 0 && done == s->len;
     s->len = 0;
     if (!ok) s->error = 1;
@@ -77,10 +101,10 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
     while (got < want) {
         if (s->pos == s->len) {
             size_t left = want - got;
-            uint16_t done = 0;
+            uint32_t done = 0;
             if (left >= BUFFER_BYTES) {
                 // A large read goes straight into the caller's buffer.
-                if (dosRead(s->handle, dst + got, chunk(left), &done) != 0) {
+                if (readBytes(s->handle, dst + got, chunk(left), &done) != 0) {
                     s->error = 1;
                     break;
                 }
@@ -90,7 +114,7 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
             }
             s->pos = 0;
             s->len = 0;
-            if (dosRead(s->handle, s->buffer, BUFFER_BYTES, &done) != 0) {
+            if (readBytes(s->handle, s->buffer, BUFFER_BYTES, &done) != 0) {
                 s->error = 1;
                 break;
             }
@@ -100,7 +124,7 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
         size_t n = s->len - s->pos;
         if (n > want - got) n = want - got;
         memCopy(dst + got, s->buffer + s->pos, n);
-        s->pos = uint16_t(s->pos + n);
+        s->pos += uint32_t(n);
         got += n;
     }
     if (got < want) s->eof = 1;
@@ -121,9 +145,9 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
         size_t left = want - put;
         if (s->len == 0 && left >= BUFFER_BYTES) {
             // A large write goes straight from the caller's buffer.
-            uint16_t n = chunk(left);
-            uint16_t done = 0;
-            if (dosWrite(s->handle, src + put, n, &done) != 0 || done != n) {
+            uint32_t n = chunk(left);
+            uint32_t done = 0;
+            if (writeBytes(s->handle, src + put, n, &done) != 0 || done != n) {
                 s->error = 1;
                 return 0;
             }
@@ -133,7 +157,7 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
         size_t n = BUFFER_BYTES - s->len;
         if (n > left) n = left;
         memCopy(s->buffer + s->len, src + put, n);
-        s->len = uint16_t(s->len + n);
+        s->len += uint32_t(n);
         put += n;
         if (s->len == BUFFER_BYTES && !flush(s)) return 0;
     }

@@ -17,6 +17,7 @@
 #include "input/keyboard.h"
 #include "installer/installer.h"
 #include "platform/dos.h"
+#include "platform/runtime/stream_table.h"
 #include "tests/installer/screen_text.h"
 #include "tests/installer/temp_drives.h"
 #include "tests/support/harness.h"
@@ -26,7 +27,16 @@ namespace fault_test {
 namespace fs = std::filesystem;
 
 const long ABSENT = -1;
-const size_t A_SIZE = 70000;
+const size_t CHUNK = 10240; // the copy's reads
+// A.DAT is a stream buffer and a little more: the source is read three
+// times (the last read finds the end), the chunk that crosses the buffer's
+// end takes from the second read and meets the end in the third, and the
+// target is written twice (a full buffer, then the rest at the close).
+const size_t A_SIZE = KELD_STREAM_BUFFER + (CHUNK - KELD_STREAM_BUFFER % CHUNK) / 2;
+// What reached \KELD\A.DAT when a chunk of it failed: the whole chunks
+// of the first buffer; when its second write failed: the first buffer.
+const long A_WHOLE_CHUNKS = long(KELD_STREAM_BUFFER / CHUNK * CHUNK);
+const long A_FIRST_WRITE = long(KELD_STREAM_BUFFER);
 const size_t B_SIZE = 100;
 
 const char FAILED[] = "Installation Failed.";

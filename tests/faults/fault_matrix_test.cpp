@@ -71,10 +71,10 @@ const Step steps[] = {
     {"CreateTarget", FaultOp::Create, 1, 'C', COPY_ERROR, EMPTY_KELD},
     {"FirstRead", FaultOp::Read, 1, 'E', COPY_ERROR, {true, 0, ABSENT}},
     // The bytes of a failed read are not written; those before it are.
-    {"SecondRead", FaultOp::Read, 2, 'E', COPY_ERROR, {true, 61440, ABSENT}},
-    {"ReadAtTheEnd", FaultOp::Read, 3, 'E', COPY_ERROR, {true, 61440, ABSENT}},
+    {"SecondRead", FaultOp::Read, 2, 'E', COPY_ERROR, {true, A_WHOLE_CHUNKS, ABSENT}},
+    {"ReadAtTheEnd", FaultOp::Read, 3, 'E', COPY_ERROR, {true, A_WHOLE_CHUNKS, ABSENT}},
     {"FirstWrite", FaultOp::Write, 1, 'C', COPY_ERROR, {true, 0, ABSENT}},
-    {"LastWrite", FaultOp::Write, 2, 'C', COPY_ERROR, {true, 65024, ABSENT}},
+    {"LastWrite", FaultOp::Write, 2, 'C', COPY_ERROR, {true, A_FIRST_WRITE, ABSENT}},
     // The source's close does not change the copy.
     {"CloseSource", FaultOp::Close, 1, 'E', nullptr, ALL_COPIED},
     // All bytes are out, but a failed close may lose the file: reported.

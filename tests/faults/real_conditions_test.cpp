@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ABSENT},
         RealCase{"ReadOnlyDisk",
                  [](RealCondition &t, std::string *why) {
-                     if (!t.mountDisk("size=1m", why)) return false;
+                     if (!t.mountDisk("size=8m", why)) return false;
                      return t.remountDisk(MS_RDONLY) || (*why = "no read-only remount", false);
                  },
                  {{'C', WRITE_PROTECTED, nullptr, KEY_LETTER_A},
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         // answers Retry.
         RealCase{"ReadOnlyDiskMadeWritable",
                  [](RealCondition &t, std::string *why) {
-                     if (!t.mountDisk("size=1m", why)) return false;
+                     if (!t.mountDisk("size=8m", why)) return false;
                      return t.remountDisk(MS_RDONLY) || (*why = "no read-only remount", false);
                  },
                  {{'C', WRITE_PROTECTED, nullptr, KEY_LETTER_R}, SUCCESS_BOX},

@@ -10,6 +10,7 @@
 #include "platform/host/faults.h"
 #include "platform/host/vpc.h"
 #include "platform/runtime.h"
+#include "platform/runtime/stream_table.h"
 #include "tests/installer/temp_drives.h"
 #include "tests/support/harness.h"
 
@@ -21,6 +22,9 @@ using installer_test::writeFile;
 namespace fs = std::filesystem;
 
 const int STREAM_COUNT = 8; // the runtime's stream table
+const size_t STREAM_BUFFER = KELD_STREAM_BUFFER;
+// Several buffers' worth and a little more: four writes of the target.
+const size_t BIG = 3 * STREAM_BUFFER + 3000;
 
 class Copy : public testing::Test {
   protected:
@@ -65,7 +69,7 @@ TEST_P(CopySize, CopiesEveryByteAndCountsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySize,
-                         testing::Values(0, 1, 10239, 10240, 10241, 3 * 10240, 65024 + 1,
+                         testing::Values(0, 1, 10239, 10240, 10241, 3 * 10240, STREAM_BUFFER + 1,
                                          5 * 1024 * 1024 + 3));
 
 TEST_F(Copy, OverwritesAndShortensAnExistingTarget) {
@@ -128,10 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The first read fails: nothing was read, yet the copy is no success.
         FaultCase{"FirstReadFails", FaultOp::Read, 1, FaultKind::AccessDenied, 10, true},
         // A later read fails after whole chunks went out.
-        FaultCase{"LaterReadFails", FaultOp::Read, 2, FaultKind::AccessDenied, 200000, true},
+        FaultCase{"LaterReadFails", FaultOp::Read, 2, FaultKind::AccessDenied, BIG, true},
         // A full disk: the write stores nothing.
-        FaultCase{"DiskFull", FaultOp::Write, 1, FaultKind::DiskFull, 200000, true},
-        FaultCase{"LastWriteStoresNothing", FaultOp::Write, 4, FaultKind::DiskFull, 200000, true},
+        FaultCase{"DiskFull", FaultOp::Write, 1, FaultKind::DiskFull, BIG, true},
+        FaultCase{"LastWriteStoresNothing", FaultOp::Write, 4, FaultKind::DiskFull, BIG, true},
         // Closing the target (the second close) flushes its last bytes.
         FaultCase{"TargetNotClosed", FaultOp::Close, 2, FaultKind::DiskFull, 10, true}),
     [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });

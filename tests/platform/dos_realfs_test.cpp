@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/runtime.h"
@@ -29,16 +28,16 @@ class RealFileSystem : public DosTest {
         if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
         DosTest::TearDown();
     }
-    // Mounts a tmpfs (of 64 KiB unless told) at <tmp>/<name>; false (with
-    // *why) when it cannot be done here.
-    bool mountSmall(const std::string &name, std::string *why, const char *size = "size=64k") {
+    // Mounts a tmpfs of 64 KiB at <tmp>/<name>; false (with *why) when it
+    // cannot be done here.
+    bool mountSmall(const std::string &name, std::string *why) {
         if (geteuid() != 0) {
             *why = "mounting needs root";
             return false;
         }
         mount_ = root_ + "/" + name;
         fs::create_directories(mount_);
-        if (mount("tmpfs", mount_.c_str(), "tmpfs", 0, size) != 0) {
+        if (mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=64k") != 0) {
             *why = std::string("mount -t tmpfs refused: ") + std::strerror(errno);
             return false;
         }
@@ -83,42 +82,6 @@ TEST_F(RealFileSystem, AFullDiskGivesShortWritesAndNoCriticalError) {
     std::string data = bytesOf(200000, 2);
     streamWrite(data.data(), 1, data.size(), out);
     EXPECT_EQ(streamClose(out), -1);
-    EXPECT_TRUE(critical_.calls.empty());
-}
-
-// Written bytes are gathered while the disk has room. When the room goes
-// (to another process) before they are stored, the program still learns
-// of it: the write that meets it is short, later ones store nothing and
-// the close fails.
-TEST_F(RealFileSystem, ADiskFilledByOthersFailsTheWritesStillGathered) {
-    std::string why;
-    if (!mountSmall("late", &why, "size=2m")) GTEST_SKIP() << why;
-    ASSERT_TRUE(vpc::mapDrive('C', mount_, vpc::DriveKind::FixedDisk, &why)) << why;
-    hookCriticalErrors();
-    uint16_t h, done = 0;
-    ASSERT_EQ(dosCreate("C:\\LATE.BIN", 0, &h), 0);
-    std::string data = bytesOf(50000, 5);
-    for (int i = 0; i < 4; i++) {
-        ASSERT_EQ(dosWrite(h, data.data(), uint16_t(data.size()), &done), 0);
-        ASSERT_EQ(done, data.size());
-    }
-    {
-        std::ofstream hog(mount_ + "/HOG", std::ios::binary);
-        std::string block(65536, 'x');
-        for (int i = 0; i < 64 && hog; i++)
-            hog.write(block.data(), std::streamsize(block.size()));
-    }
-    uint32_t stored = 200000;
-    for (int i = 0; i < 3; i++) {
-        ASSERT_EQ(dosWrite(h, data.data(), uint16_t(data.size()), &done), 0);
-        stored += done;
-        if (done < data.size()) break;
-    }
-    EXPECT_LT(done, data.size()) << "the full disk never showed";
-    ASSERT_EQ(dosWrite(h, data.data(), uint16_t(data.size()), &done), 0);
-    EXPECT_EQ(done, 0) << "a write after the loss stores nothing";
-    EXPECT_NE(dosClose(h), 0);
-    EXPECT_LT(fs::file_size(mount_ + "/LATE.BIN"), stored + 1);
     EXPECT_TRUE(critical_.calls.empty());
 }
 

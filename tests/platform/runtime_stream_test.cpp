@@ -6,12 +6,24 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/runtime/stream_table.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {
 
 using dos_test::bytesOf;
 using dos_test::DosTest;
+
+const size_t BUFFER = KELD_STREAM_BUFFER; // a stream's buffer
+const size_t CHUNK = 10240;                // the installer's reads
+
+// The reads of a file of size bytes in chunks: whole ones, then the rest
+// (0 when it divides evenly), as the installer sees them.
+std::vector<size_t> chunkReads(size_t size) {
+    std::vector<size_t> reads(size / CHUNK, CHUNK);
+    reads.push_back(size % CHUNK);
+    return reads;
+}
 
 class Streams : public DosTest {
   protected:
@@ -60,9 +72,10 @@ TEST_F(Streams, RoundTripsOfManySizes) {
         {1, {1}},
         {10240, {10240, 0}},
         {10241, {10240, 1}},
-        {65024, {10240, 10240, 10240, 10240, 10240, 10240, 3584}},
-        {65536, {10240, 10240, 10240, 10240, 10240, 10240, 4096}},
-        {200001, {}},
+        // A buffer's worth, and a chunk across the buffer's end.
+        {BUFFER, chunkReads(BUFFER)},
+        {BUFFER + 512, chunkReads(BUFFER + 512)},
+        {3 * BUFFER + 1, {}},
     };
     for (const Case &c : cases) {
         std::string data = bytesOf(c.size, uint32_t(c.size));
@@ -77,28 +90,32 @@ TEST_F(Streams, RoundTripsOfManySizes) {
 }
 
 TEST_F(Streams, LargeAndOddTransfersInOneCall) {
-    std::string data = bytesOf(300000, 7);
+    // Transfers of more than a buffer go straight between caller and DOS.
+    const size_t big = BUFFER + BUFFER / 2, size = 2 * BUFFER + 100000;
+    std::string data = bytesOf(size, 7);
     Stream *out = streamOpen("BIG.BIN", "wb");
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(streamWrite(data.data(), 1, 3, out), 3u);
-    EXPECT_EQ(streamWrite(data.data() + 3, 1, 200000, out), 200000u);
-    EXPECT_EQ(streamWrite(data.data() + 200003, 99997, 1, out), 1u);
+    EXPECT_EQ(streamWrite(data.data() + 3, 1, big, out), big);
+    EXPECT_EQ(streamWrite(data.data() + 3 + big, size - 3 - big, 1, out), 1u);
     EXPECT_EQ(streamError(out), 0);
     EXPECT_EQ(streamClose(out), 0);
     EXPECT_TRUE(readHost(c_ + "/BIG.BIN") == data);
 
     Stream *in = streamOpen("big.bin", "rb");
     ASSERT_NE(in, nullptr);
-    std::string back(300001, '\0');
+    std::string back(size + 1, '\0');
     EXPECT_EQ(streamRead(&back[0], 1, 5, in), 5u);
-    EXPECT_EQ(streamRead(&back[5], 1, 150000, in), 150000u);
+    EXPECT_EQ(streamRead(&back[5], 1, big, in), big);
     EXPECT_EQ(streamEof(in), 0);
-    // Elements of 4 bytes: 149995 bytes are left, 37498 whole elements.
-    EXPECT_EQ(streamRead(&back[150005], 4, 40000, in), 37498u);
+    // Elements of 4 bytes: the last element is cut short, and not counted.
+    size_t left = size - 5 - big;
+    ASSERT_NE(left % 4, 0u);
+    EXPECT_EQ(streamRead(&back[5 + big], 4, left / 4 + 1000, in), left / 4);
     EXPECT_NE(streamEof(in), 0);
     EXPECT_EQ(streamError(in), 0);
     EXPECT_EQ(streamClose(in), 0);
-    back.resize(300000);
+    back.resize(size);
     EXPECT_TRUE(back == data);
 }
 
@@ -160,8 +177,8 @@ TEST_F(Streams, FailedOrShortWritesAreReportedAtTheLatestByClose) {
     const Case cases[] = {
         {vpc::FaultKind::DiskFull, 1, 100},    // the final flush stores nothing
         {vpc::FaultKind::WriteError, 1, 100},  // the final flush fails
-        {vpc::FaultKind::DiskFull, 1, 200000}, // a write while the data goes out
-        {vpc::FaultKind::AccessDenied, 2, 200000},
+        {vpc::FaultKind::DiskFull, 1, 3 * BUFFER}, // a write while the data goes out
+        {vpc::FaultKind::AccessDenied, 2, 3 * BUFFER},
     };
     for (const Case &c : cases) {
         Stream *out = streamOpen("DST.BIN", "wb");
