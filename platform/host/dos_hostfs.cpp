@@ -19,7 +19,6 @@
 
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_state.h"
-#include "platform/host/machine_internal.h"
 
 namespace vpc {
 
@@ -106,6 +105,14 @@ uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode) {
     return attrs;
 }
 
+// The same directory, with no entry added or removed since: same inode,
+// same modification and change times to the nanosecond.
+static bool sameDirectoryState(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 Outcome openRoot(int drive, bool write, Fd *out) {
     const Drive &d = drives[drive];
     Fd root(open(d.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -122,32 +129,29 @@ Outcome openRoot(int drive, bool write, Fd *out) {
 Outcome checkMedium(int drive, bool write) {
     Drive &d = drives[drive];
     if (d.kind == DriveKind::CdRom) {
-        // Once the root's names are kept, a look at the path suffices; and
-        // within one timer tick not even that while they show the same
-        // directory still there and not empty (a copy reads many times a
-        // tick, and the look costs as much as a read).
-        uint32_t tick = uint32_t(detail::bdaWord(0x6C)) | uint32_t(detail::bdaWord(0x6E)) << 16;
-        struct stat st {};
-        if (d.rootSeen && d.rootTick == tick) {
-            st.st_dev = d.rootDev;
-            st.st_ino = d.rootIno;
-            if (cachedEntryCount(st) > 0) return success();
-        }
-        d.rootSeen = false;
+        // A look at the path tells whether the disc's root is still the
+        // same directory, unchanged since it was last found not empty (its
+        // change time moves with every entry added or removed); only
+        // otherwise are its entries counted again.
+        struct stat st;
         if (stat(d.hostDir.c_str(), &st) != 0) {
+            d.rootSeen = false;
             if (errno == ENOENT || errno == ENOTDIR) return criticalError(2, write);
             return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
         }
         if (!S_ISDIR(st.st_mode)) return criticalError(2, write);
+        if (d.rootSeen && sameDirectoryState(d.rootState, st)) return success();
+        d.rootSeen = false;
         long kept = cachedEntryCount(st);
         if (kept == 0) return criticalError(2, write);
-        if (kept > 0) {
-            d.rootSeen = true;
-            d.rootDev = st.st_dev;
-            d.rootIno = st.st_ino;
-            d.rootTick = tick;
-            return success();
+        if (kept < 0) {
+            Fd root;
+            Outcome o = openRoot(drive, write, &root);
+            if (o.critical || o.error) return o;
         }
+        d.rootSeen = true;
+        d.rootState = st;
+        return success();
     }
     Fd root;
     return openRoot(drive, write, &root);

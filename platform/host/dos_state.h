@@ -26,11 +26,9 @@ struct Drive {
     DriveKind kind = DriveKind::FixedDisk;
     std::string hostDir;          // absolute
     std::vector<std::string> cwd; // DOS names, upper case, from the root
-    // A CD-ROM's root as last found with a disc in it, and the tick then.
+    // A CD-ROM's root as last found with a disc in it.
     bool rootSeen = false;
-    dev_t rootDev = 0;
-    ino_t rootIno = 0;
-    uint32_t rootTick = 0;
+    struct stat rootState {};
 };
 
 extern Drive drives[DRIVE_COUNT];

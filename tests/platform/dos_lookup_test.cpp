@@ -190,8 +190,11 @@ TEST_F(DosLookup, DiscOutAndInBetweenReads) {
     fs::rename(e + "-out", e);
     EXPECT_EQ(dosRead(h, buf, 100, &done), 0);
     EXPECT_EQ(done, 100);
+    // Emptied in place, the same directory is no disc either.
+    fs::remove_all(e + "/KELDINST");
+    EXPECT_EQ(dosRead(h, buf, 100, &done), DOSERR_FAIL_ON_INT24);
     dosClose(h);
-    EXPECT_EQ(critical_.calls.size(), 2u);
+    EXPECT_EQ(critical_.calls.size(), 3u);
 }
 
 // A child process that changes a directory through the service must not
