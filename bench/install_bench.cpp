@@ -3,12 +3,18 @@
 // from a CD-ROM directory into \KELD of a hard disk directory. Each
 // installation runs the whole program (terms, prompts, copy, final box) in
 // a child process, as cp does; both read the source from the page cache.
-// Prints the median wall times of the repetitions and their ratio.
+// Prints the median wall times of the repetitions and their ratio, and
+// beside them a plain read/write loop with a 128 KiB buffer, in a child
+// process too: what moving every byte through a program's own buffer costs
+// on this machine, however the program does it.
 //
 //   bench_install [repetitions [large|small|one]]
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +68,40 @@ double timeCopy(const std::string &from, const std::string &to) {
     return seconds(monotonicNs() - start);
 }
 
+// Copies every file of from into the new directory to, in name order,
+// through one 128 KiB buffer; in a child, like the others.
+double timeLoop(const std::string &from, const std::string &to) {
+    uint64_t start = monotonicNs();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(from))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        if (mkdir(to.c_str(), 0755) != 0) _exit(1);
+        std::vector<char> buf(128 * 1024);
+        for (const std::string &n : names) {
+            int in = open((from + "/" + n).c_str(), O_RDONLY);
+            int out = open((to + "/" + n).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0) _exit(1);
+            ssize_t got;
+            while ((got = read(in, buf.data(), buf.size())) > 0)
+                if (write(out, buf.data(), size_t(got)) != got) _exit(1);
+            close(in);
+            if (got < 0 || close(out) != 0) _exit(1);
+        }
+        _exit(0);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0) {
+    }
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+        std::fprintf(stderr, "the read/write loop failed\n");
+        std::exit(1);
+    }
+    return seconds(monotonicNs() - start);
+}
+
 void compare(const char *what, int files, uint32_t minBytes, uint32_t maxBytes, int reps) {
     ScratchDir dir("install");
     std::string cd = dir.path() + "/cd", hd = dir.path() + "/hd", cpTarget = dir.path() + "/cp";
@@ -69,7 +109,7 @@ void compare(const char *what, int files, uint32_t minBytes, uint32_t maxBytes, 
     std::filesystem::create_directories(hd);
     std::filesystem::create_directories(cpTarget);
     settle();
-    std::vector<double> install, copy;
+    std::vector<double> install, copy, loop;
     // The first round warms the caches and is not counted.
     for (int i = 0; i <= reps; i++) {
         double c = timeCopy(cd + "/KELDINST", cpTarget + "/KELD");
@@ -78,15 +118,19 @@ void compare(const char *what, int files, uint32_t minBytes, uint32_t maxBytes, 
         double k = timeInstall(cd, hd);
         removeTree(hd + "/KELD");
         settle();
+        double l = timeLoop(cd + "/KELDINST", cpTarget + "/KELD");
+        removeTree(cpTarget + "/KELD");
+        settle();
         if (i > 0) {
             copy.push_back(c);
             install.push_back(k);
+            loop.push_back(l);
         }
     }
-    double k = median(install), c = median(copy);
-    std::printf("%-32s %6.1f MB in %5d files: install %7.3f s, cp -r %7.3f s, ratio %.2f "
-                "(goal <= 1.10)\n",
-                what, double(bytes) / 1e6, files, k, c, k / c);
+    double k = median(install), c = median(copy), l = median(loop);
+    std::printf("%-12s %6.1f MB in %5d files: install %6.3f s, cp -r %6.3f s, ratio %.2f "
+                "(goal <= 1.10); 128 KiB read/write loop %6.3f s, ratio %.2f\n",
+                what, double(bytes) / 1e6, files, k, c, k / c, l, l / c);
 }
 
 } // namespace

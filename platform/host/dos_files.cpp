@@ -92,8 +92,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, false, &dir);
         if (o.critical || o.error) return o;
-        HostEntry e;
-        int found = lookupEntry(dir.get(), t.name, &e);
+        HostEntry e; // hidden and system do not matter to an open
+        int found = lookupEntry(dir.get(), t.name, &e, false);
         if (found) return fromErrno(found, false, DOSERR_FILE_NOT_FOUND);
         if (e.directory) return failure(DOSERR_ACCESS_DENIED);
         if (write && writeProtected(t.path.drive)) return criticalError(0, true);

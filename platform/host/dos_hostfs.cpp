@@ -84,12 +84,14 @@ Fd::~Fd() {
     if (fd_ >= 0) close(fd_);
 }
 
+// The attributes the mode gives.
+static uint8_t modeAttributes(uint32_t mode) {
+    if (S_ISDIR(mode)) return ATTR_DIRECTORY;
+    return (mode & S_IWUSR) ? 0 : ATTR_READONLY;
+}
+
 uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode) {
-    uint8_t attrs = 0;
-    if (S_ISDIR(mode))
-        attrs |= ATTR_DIRECTORY;
-    else if (!(mode & S_IWUSR))
-        attrs |= ATTR_READONLY;
+    uint8_t attrs = modeAttributes(mode);
     // The entry by its name under the open directory, without following a
     // link in the last step.
     char path[64 + NAME_MAX];
@@ -179,7 +181,7 @@ namespace {
 // The entry host (showing as dos) of an open directory, when it is a
 // regular file or a directory.
 bool describeEntry(int dirFd, const std::string &host, const std::string &dos, HostEntry *out,
-                   bool attributes = true) {
+                   bool hidden = true) {
     struct stat st;
     if (fstatat(dirFd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
@@ -187,7 +189,8 @@ bool describeEntry(int dirFd, const std::string &host, const std::string &dos, H
     out->host = host;
     out->dos = dos;
     out->directory = S_ISDIR(st.st_mode);
-    out->attributes = attributes ? hostAttributes(dirFd, host.c_str(), st.st_mode) : 0;
+    out->attributes =
+        hidden ? hostAttributes(dirFd, host.c_str(), st.st_mode) : modeAttributes(st.st_mode);
     out->sizeBytes = out->directory              ? 0
                      : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
                                                  : uint32_t(st.st_size);
@@ -229,14 +232,14 @@ int listDirectory(int dirFd, std::vector<HostEntry> *out) {
     return 0;
 }
 
-int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool attributes) {
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden) {
     // As in a listing: of the visible host names that show as dosName, the
     // first in byte order.
     std::vector<std::string> spellings;
     int err = hostSpellings(dirFd, dosName, &spellings);
     if (err) return err;
     for (const std::string &host : spellings)
-        if (describeEntry(dirFd, host, dosName, out, attributes)) return 0;
+        if (describeEntry(dirFd, host, dosName, out, hidden)) return 0;
     return ENOENT;
 }
 

@@ -144,9 +144,9 @@ Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write
 // DOS name. 0 or an errno.
 int listDirectory(int dirFd, std::vector<HostEntry> *out);
 // The visible entry named dosName in an open directory. 0, ENOENT or an
-// errno. Without attributes, out->attributes stays 0 (for path components,
-// of which only the directory bit counts).
-int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool attributes = true);
+// errno. Without hidden, out->attributes holds only the bits the mode
+// gives (directory, read-only), and the extended attribute is not read.
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden = true);
 // The DOS attributes of the host entry name in dirFd, from its mode.
 uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode);
 
