@@ -110,6 +110,38 @@ TEST_F(DosFiles, Delete) {
     EXPECT_EQ(dosDelete("*.*"), DOSERR_FILE_NOT_FOUND);
 }
 
+// The long transfers move more than one DOS call can in one call, with the
+// same counts and failures: the end of the file gives a short count, a full
+// disk a short write, a disk error its critical error.
+TEST_F(DosFiles, LongTransfersMoveEverythingInOneCall) {
+    hookCriticalErrors();
+    const uint32_t size = 3 * 1024 * 1024 + 7;
+    std::string data = dos_test::bytesOf(size, 9);
+    uint16_t h;
+    uint32_t done = 0;
+    ASSERT_EQ(dosCreate("BIG.BIN", 0, &h), 0);
+    ASSERT_EQ(dosWriteLong(h, data.data(), size, &done), 0);
+    EXPECT_EQ(done, size);
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Write, 1, vpc::FaultKind::DiskFull));
+    EXPECT_EQ(dosWriteLong(h, data.data(), size, &done), 0);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_TRUE(readHost(c_ + "/BIG.BIN") == data);
+
+    std::string back(size + 100, '\0');
+    ASSERT_EQ(dosOpen("BIG.BIN", 0, &h), 0);
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Read, 1, vpc::FaultKind::ReadError));
+    critical_.answers = {1}; // Retry
+    ASSERT_EQ(dosReadLong(h, back.data(), uint32_t(back.size()), &done), 0);
+    EXPECT_EQ(done, size);
+    EXPECT_EQ(critical_.calls.size(), 1u);
+    back.resize(done);
+    EXPECT_TRUE(back == data);
+    EXPECT_EQ(dosReadLong(h, back.data(), size, &done), 0);
+    EXPECT_EQ(done, 0u);
+    dosClose(h);
+}
+
 TEST_F(DosFiles, ResetClosesEveryFile) {
     uint16_t h;
     ASSERT_EQ(dosOpen("A.TXT", 0, &h), 0);
