@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,14 @@ struct ButtonRowCase {
     std::string attrs;
 };
 
+// The set and its buttons: "set 1: OK Cancel".
+void PrintTo(const ButtonRowCase &c, std::ostream *os) {
+    *os << "set " << c.set << ":";
+    std::istringstream labels(c.row);
+    for (std::string label; labels >> label;)
+        *os << " " << label;
+}
+
 class ButtonRows : public testing::TestWithParam<ButtonRowCase> {};
 
 TEST_P(ButtonRows, LabelsAndHotkeys) {
@@ -316,6 +325,10 @@ struct LabelCase {
     int16_t length;
     char hotkey;
 };
+
+void PrintTo(const LabelCase &c, std::ostream *os) {
+    *os << '"' << c.label << '"';
+}
 
 class HotLabels : public testing::TestWithParam<LabelCase> {};
 

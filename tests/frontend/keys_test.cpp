@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Case {
     std::string bytes;
     std::vector<uint16_t> words; // empty: no key at all
 };
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // Feeds the bytes in the given pieces, then lets the escape delay pass.
 std::vector<uint16_t> decode(const std::vector<std::string> &pieces, bool utf8 = true,

@@ -2,6 +2,7 @@
 // painting on every tick, recomposition every 501st tick, chaining to the
 // previous 1Ch handler, and its exit-time registration.
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/host/vpc.h"
 #include "platform/runtime.h"
 #include "screen/screen.h"
+#include "tests/screen/adapter_names.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -47,6 +49,10 @@ struct ComposeCase {
     uint8_t fraction; // byte at 0040h:006Dh: 1/256 of such an hour
     const char *shown;
 };
+
+void PrintTo(const ComposeCase &c, std::ostream *os) {
+    *os << "hour " << c.hours << ", fraction " << int(c.fraction) << "/256";
+}
 
 class ClockCompose : public testing::TestWithParam<ComposeCase> {};
 
@@ -137,6 +143,11 @@ struct AdapterCase {
     uint16_t rows;
     int row; // where the clock goes
 };
+
+void PrintTo(const AdapterCase &c, std::ostream *os) {
+    vpc::PrintTo(c.adapter, os);
+    *os << ", " << c.rows << " rows";
+}
 
 class ClockAdapters : public testing::TestWithParam<AdapterCase> {};
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct DiskErrorCase {
     int attempts; // of the create, retries included
     const char *secondLine;
 };
+
+void PrintTo(const DiskErrorCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class DiskErrors : public HooksOverDos, public testing::WithParamInterface<DiskErrorCase> {};
 

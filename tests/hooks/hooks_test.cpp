@@ -1,7 +1,9 @@
 // The break and critical-error hooks: the swallowed break keys, the
 // Retry/Abort box of a critical error and its answer, installing and
 // removing the three vectors, and the exit-time registration.
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,10 @@ struct BreakCase {
     bool flagAfterBreak; // bit 7 of 0040h:0071h once the break was handled
     int ctrlCStatus;     // exit status of a program that meets a Ctrl-C
 };
+
+void PrintTo(const BreakCase &c, std::ostream *os) {
+    *os << (c.hooked ? "hooked" : "not hooked");
+}
 
 class BreakKeys : public testing::TestWithParam<BreakCase> {};
 
@@ -123,6 +129,13 @@ struct MessageCase {
     const char *second;
 };
 
+// The registers DOS hands the handler.
+void PrintTo(const MessageCase &c, std::ostream *os) {
+    char regs[40];
+    snprintf(regs, sizeof regs, "AH %02Xh AL %02Xh DI %04Xh", c.ah, c.al, c.di);
+    *os << regs;
+}
+
 class CriticalMessages : public CriticalError, public testing::WithParamInterface<MessageCase> {};
 
 TEST_P(CriticalMessages, BoxShowsTheFailingDriveOrDeviceAndTheErrorText) {
@@ -182,6 +195,10 @@ struct AnswerCase {
     std::vector<uint16_t> keys;
     uint16_t ax;
 };
+
+void PrintTo(const AnswerCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class CriticalAnswers : public CriticalError, public testing::WithParamInterface<AnswerCase> {};
 

@@ -1,6 +1,8 @@
 // The speaker tone, the wait by clock ticks and the error beep.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <vector>
 
 #include "input/keyboard.h"
@@ -25,6 +27,12 @@ struct ToneCase {
     uint8_t speakerBefore; // port 61h before the tone
     uint8_t divisorLow, divisorHigh;
 };
+
+void PrintTo(const ToneCase &c, std::ostream *os) {
+    char text[40];
+    snprintf(text, sizeof text, "%d Hz, port 61h at %02Xh", c.frequency, c.speakerBefore);
+    *os << text;
+}
 
 class Tone : public testing::TestWithParam<ToneCase> {};
 

@@ -1,9 +1,11 @@
 // The block copy of a rectangle of cells.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "screen/screen.h"
+#include "tests/screen/adapter_names.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -58,6 +60,10 @@ TEST(BlockCopy, InnerRectangleGoesRowByRow) {
 struct Rect {
     int16_t left, top, right, bottom;
 };
+
+void PrintTo(const Rect &r, std::ostream *os) {
+    *os << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
+}
 
 class BlockRejected : public testing::TestWithParam<Rect> {};
 

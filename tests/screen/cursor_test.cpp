@@ -1,6 +1,8 @@
 // The BIOS cursor services, the cursor stack, scrolling and the clear.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/bios.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"
@@ -40,6 +42,10 @@ struct ShowCase {
     int16_t visible;
     uint16_t after;
 };
+
+void PrintTo(const ShowCase &c, std::ostream *os) {
+    *os << "shape 0x" << std::hex << c.before << std::dec << ", visible " << c.visible;
+}
 
 class ShowCursor : public ScreenFixture, public testing::WithParamInterface<ShowCase> {};
 

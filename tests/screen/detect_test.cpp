@@ -2,9 +2,12 @@
 // writers' results on snowing and non-snowing adapters.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/bios.h"
 #include "platform/host/vpc.h"
 #include "screen/screen.h"
+#include "tests/screen/adapter_names.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -18,6 +21,10 @@ struct DetectCase {
     uint16_t snow;
     uint16_t seg;
 };
+
+void PrintTo(const DetectCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const DetectCase detectCases[] = {
     {"Mda", vpc::Adapter::Mda, 25, 0, 25, 0, 0xB000},

@@ -2,6 +2,7 @@
 // heap and the static pool, the cursor, and the fatal stop.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,16 @@
 namespace {
 
 using WindowOpen = WindowFixture;
+
+// Position, size and the WIN_ flags of an open, as "row,col heightxwidth shadow".
+void printOpen(int16_t row, int16_t col, int16_t height, int16_t width, int16_t flags,
+               std::ostream *os) {
+    *os << row << "," << col << " " << height << "x" << width;
+    if (flags & WIN_SHADOW) *os << " shadow";
+    if (flags & WIN_CURSOR) *os << " cursor";
+    if (flags & WIN_STATIC) *os << " static";
+    if (flags & WIN_WRAP) *os << " wrap";
+}
 
 // The installer's progress window, cell by cell.
 TEST_F(WindowOpen, ProgressWindowToTheCell) {
@@ -65,6 +76,10 @@ struct ClampCase {
     int16_t row, col, height, width, flags;
     int16_t wantRow, wantCol, wantHeight, wantWidth;
 };
+
+void PrintTo(const ClampCase &c, std::ostream *os) {
+    printOpen(c.row, c.col, c.height, c.width, c.flags, os);
+}
 
 class WindowClamp : public WindowFixture, public testing::WithParamInterface<ClampCase> {};
 
@@ -121,6 +136,10 @@ TEST_F(WindowOpen, CursorFollowsTheWindowWithWinCursor) {
 struct OpenArgs {
     int16_t row, col, height, width, attr, flags;
 };
+
+void PrintTo(const OpenArgs &a, std::ostream *os) {
+    printOpen(a.row, a.col, a.height, a.width, a.flags, os);
+}
 
 class WindowSequence : public WindowFixture,
                        public testing::WithParamInterface<std::vector<OpenArgs>> {};
@@ -208,6 +227,10 @@ struct HeapCase {
     const char *name;
     uint32_t heapBytes;
 };
+
+void PrintTo(const HeapCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class HeapExhausted : public WindowFixture, public testing::WithParamInterface<HeapCase> {
   protected:

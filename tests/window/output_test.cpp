@@ -3,6 +3,7 @@
 // title and formatted text.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct OutputCase {
     std::vector<std::string> want; // the three lines
     int16_t cursorRow, cursorCol;
 };
+
+void PrintTo(const OutputCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const std::string B10(10, ' ');
 
@@ -224,6 +229,13 @@ struct TitleCase {
     const char *title; // null: no label
     std::string want;  // row 5, columns 10-21: corners and the ten cells between
 };
+
+void PrintTo(const TitleCase &c, std::ostream *os) {
+    if (c.title)
+        *os << '"' << c.title << '"';
+    else
+        *os << "no title";
+}
 
 class WindowTitle : public SmallWindow, public testing::WithParamInterface<TitleCase> {};
 
