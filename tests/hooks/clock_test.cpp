@@ -12,7 +12,7 @@
 #include "platform/host/vpc.h"
 #include "platform/runtime.h"
 #include "screen/screen.h"
-#include "tests/screen/adapter_names.h"
+#include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -181,6 +181,10 @@ struct KeyCase {
     int16_t result;
 };
 
+void PrintTo(const KeyCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class TermsKey : public TermsScreen, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(TermsKey, OnlyTheWholeCodeOfYAccepts) {

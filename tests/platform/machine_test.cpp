@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/host/vpc.h"
 #include "platform/runtime.h"
+#include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -30,6 +31,11 @@ struct AdapterCase {
     uint8_t egaMono;        // BH after 12h
     uint16_t seg;           // where the shown text lives
 };
+
+void PrintTo(const AdapterCase &c, std::ostream *os) {
+    vpc::PrintTo(c.adapter, os);
+    *os << ", " << c.rows << " rows";
+}
 
 class AdapterTest : public testing::TestWithParam<AdapterCase> {};
 

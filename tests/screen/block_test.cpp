@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "screen/screen.h"
-#include "tests/screen/adapter_names.h"
+#include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"
 
 namespace {

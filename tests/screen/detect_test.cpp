@@ -7,7 +7,7 @@
 #include "platform/bios.h"
 #include "platform/host/vpc.h"
 #include "screen/screen.h"
-#include "tests/screen/adapter_names.h"
+#include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Video adapters by name in test output, for the tests that run over more
 // than one of them.
-#ifndef TESTS_SCREEN_ADAPTER_NAMES_H
-#define TESTS_SCREEN_ADAPTER_NAMES_H
+#ifndef TESTS_SUPPORT_ADAPTER_NAMES_H
+#define TESTS_SUPPORT_ADAPTER_NAMES_H
 
 #include <ostream>
 
