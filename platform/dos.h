@@ -52,14 +52,15 @@ int16_t dosOpen(const char *path, uint8_t accessMode,
 int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle);  // 3Ch: create or empty
 int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done); // 3Fh
 int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done); // 40h
+int16_t dosClose(uint16_t handle);                                                  // 3Eh
+int16_t dosDelete(const char *path);                                                // 41h
+
 // The virtual PC's long transfers: 3Fh and 40h for up to 4 GiB in one
 // call, with the same results, errors and critical errors. They serve
 // stream buffers larger than one DOS call can fill; a DOS build has
 // neither.
 int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done);
 int16_t dosWriteLong(uint16_t handle, const void *buf, uint32_t count, uint32_t *done);
-int16_t dosClose(uint16_t handle);                                                  // 3Eh
-int16_t dosDelete(const char *path);                                                // 41h
 
 InterruptHandler dosGetVector(uint8_t intNo);               // 35h
 void dosSetVector(uint8_t intNo, InterruptHandler handler); // 25h

@@ -15,7 +15,7 @@ using dos_test::bytesOf;
 using dos_test::DosTest;
 
 const size_t BUFFER = KELD_STREAM_BUFFER; // a stream's buffer
-const size_t CHUNK = 10240;                // the installer's reads
+const size_t CHUNK = 10240;               // the installer's reads
 
 // The reads of a file of size bytes in chunks: whole ones, then the rest
 // (0 when it divides evenly), as the installer sees them.
@@ -175,8 +175,8 @@ TEST_F(Streams, FailedOrShortWritesAreReportedAtTheLatestByClose) {
         size_t bytes;
     };
     const Case cases[] = {
-        {vpc::FaultKind::DiskFull, 1, 100},    // the final flush stores nothing
-        {vpc::FaultKind::WriteError, 1, 100},  // the final flush fails
+        {vpc::FaultKind::DiskFull, 1, 100},        // the final flush stores nothing
+        {vpc::FaultKind::WriteError, 1, 100},      // the final flush fails
         {vpc::FaultKind::DiskFull, 1, 3 * BUFFER}, // a write while the data goes out
         {vpc::FaultKind::AccessDenied, 2, 3 * BUFFER},
     };
