@@ -49,6 +49,7 @@ struct CachedDir {
 CachedDir dirs[CACHE_SLOTS];
 int notifyFd = -1;
 bool notifyUnavailable = false;
+bool noticesWanted = true;
 uint64_t useClock = 0;
 // Notices are read once a DOS call (and again after a critical-error box,
 // during which anything may have changed).
@@ -89,7 +90,7 @@ void forgetAfterFork() {
 
 bool ensureNotify() {
     if (notifyFd >= 0) return true;
-    if (notifyUnavailable) return false;
+    if (notifyUnavailable || !noticesWanted) return false;
     static bool forkHandled = false;
     if (!forkHandled) {
         pthread_atfork(nullptr, forgetAfterFork, forgetAfterFork);
@@ -278,3 +279,8 @@ void dirCacheReset() {
 }
 
 } // namespace vpc::dosimpl
+
+void vpc::useChangeNotices(bool on) {
+    dosimpl::noticesWanted = on;
+    if (!on) dosimpl::dirCacheReset();
+}

@@ -131,26 +131,24 @@ Outcome openRoot(int drive, bool write, Fd *out) {
 Outcome checkMedium(int drive, bool write) {
     Drive &d = drives[drive];
     if (d.kind == DriveKind::CdRom) {
-        // A look at the path tells whether the disc's root is still the
-        // same directory, unchanged since it was last found not empty (its
-        // change time moves with every entry added or removed); only
-        // otherwise are its entries counted again.
+        // Once the root's names are kept, a look at the path suffices.
         struct stat st;
         if (stat(d.hostDir.c_str(), &st) != 0) {
-            d.rootSeen = false;
             if (errno == ENOENT || errno == ENOTDIR) return criticalError(2, write);
             return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
         }
         if (!S_ISDIR(st.st_mode)) return criticalError(2, write);
-        if (d.rootSeen && sameDirectoryState(d.rootState, st)) return success();
-        d.rootSeen = false;
         long kept = cachedEntryCount(st);
         if (kept == 0) return criticalError(2, write);
-        if (kept < 0) {
-            Fd root;
-            Outcome o = openRoot(drive, write, &root);
-            if (o.critical || o.error) return o;
-        }
+        if (kept > 0) return success();
+        // Without kept names: the same directory, unchanged since it was
+        // last found not empty (its change time moves with every entry
+        // added or removed), is not listed again.
+        if (d.rootSeen && sameDirectoryState(d.rootState, st)) return success();
+        d.rootSeen = false;
+        Fd root;
+        Outcome o = openRoot(drive, write, &root);
+        if (o.critical || o.error) return o;
         d.rootSeen = true;
         d.rootState = st;
         return success();

@@ -20,6 +20,12 @@ void unmapAllDrives();
 // The drive current at power-on (default: the first fixed disk, else A).
 void setStartDrive(char letter);
 
+// Whether the service keeps the names of the directories it uses, exact
+// through the kernel's change notices (on unless turned off). Off, every
+// lookup reads its directory, as on file systems whose changes may come
+// from elsewhere. Like the mappings, the setting outlives powerOn.
+void useChangeNotices(bool on);
+
 // Closes every file, puts each drive's current directory back at its root
 // and selects the start drive. Called by powerOn and powerOff.
 void dosServiceReset();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "tests/platform/dos_fixture.h"
 
@@ -49,10 +50,21 @@ void PrintTo(const ChangeCase &k, std::ostream *out) {
     *out << k.name;
 }
 
-class LookupAfterChange : public DosTest, public testing::WithParamInterface<ChangeCase> {};
+// With the names kept through change notices, and without them.
+class WithAndWithoutNotices : public DosTest {
+  protected:
+    void TearDown() override {
+        vpc::useChangeNotices(true);
+        DosTest::TearDown();
+    }
+};
+
+class LookupAfterChange : public WithAndWithoutNotices,
+                          public testing::WithParamInterface<std::tuple<ChangeCase, bool>> {};
 
 TEST_P(LookupAfterChange, NextCallSeesIt) {
-    const ChangeCase &k = GetParam();
+    const ChangeCase &k = std::get<0>(GetParam());
+    vpc::useChangeNotices(std::get<1>(GetParam()));
     std::string c = map('C', vpc::DriveKind::FixedDisk);
     if (k.before) k.before(c);
     machine();
@@ -64,9 +76,7 @@ TEST_P(LookupAfterChange, NextCallSeesIt) {
 const std::string NOT_FOUND = "<error 2>";
 const std::string NO_PATH = "<error 3>";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LookupAfterChange,
-    testing::Values(
+const ChangeCase changeCases[] = {
         ChangeCase{"FileAppears", nullptr, "C:\\NEW.DAT", NOT_FOUND,
                    [](const std::string &c) { put(c + "/NEW.DAT", "new"); }, "new"},
         ChangeCase{"FileRemoved", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
@@ -106,8 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::remove(c + "/A.DAT");
                        fs::create_symlink("/etc/hostname", c + "/A.DAT");
                    },
-                   NOT_FOUND}),
-    [](const testing::TestParamInfo<ChangeCase> &info) { return std::string(info.param.name); });
+                   NOT_FOUND}};
+
+std::string noticesName(bool on) {
+    return on ? "" : "_WithoutNotices";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LookupAfterChange,
+                         testing::Combine(testing::ValuesIn(changeCases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<ChangeCase, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    noticesName(std::get<1>(info.param));
+                         });
 
 class DosLookup : public DosTest {};
 
@@ -168,7 +188,10 @@ TEST_F(DosLookup, ManyDirectoriesInTurn) {
 
 // The disc of a CD-ROM drive is its directory, not empty: taken out, put
 // back, and one whose only entry has no DOS name.
-TEST_F(DosLookup, DiscOutAndInBetweenReads) {
+class DiscChanges : public WithAndWithoutNotices, public testing::WithParamInterface<bool> {};
+
+TEST_P(DiscChanges, OutAndInBetweenReads) {
+    vpc::useChangeNotices(GetParam());
     std::string e = map('E', vpc::DriveKind::CdRom);
     writeHost(e + "/KELDINST/A.DAT", std::string(300, 'a'));
     hookCriticalErrors();
@@ -196,6 +219,11 @@ TEST_F(DosLookup, DiscOutAndInBetweenReads) {
     dosClose(h);
     EXPECT_EQ(critical_.calls.size(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Notices, DiscChanges, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "WithNotices" : "WithoutNotices";
+                         });
 
 // A child process that changes a directory through the service must not
 // leave the parent's view of it behind: the two share no notices.
