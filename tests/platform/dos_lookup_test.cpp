@@ -77,46 +77,44 @@ const std::string NOT_FOUND = "<error 2>";
 const std::string NO_PATH = "<error 3>";
 
 const ChangeCase changeCases[] = {
-        ChangeCase{"FileAppears", nullptr, "C:\\NEW.DAT", NOT_FOUND,
-                   [](const std::string &c) { put(c + "/NEW.DAT", "new"); }, "new"},
-        ChangeCase{"FileRemoved", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
-                   "C:\\OLD.DAT", "old", [](const std::string &c) { fs::remove(c + "/OLD.DAT"); },
-                   NOT_FOUND},
-        ChangeCase{"FileRenamedAway", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
-                   "C:\\OLD.DAT", "old",
-                   [](const std::string &c) { fs::rename(c + "/OLD.DAT", c + "/NEW.DAT"); },
-                   NOT_FOUND},
-        ChangeCase{"FileRenamedHere", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
-                   "C:\\NEW.DAT", NOT_FOUND,
-                   [](const std::string &c) { fs::rename(c + "/OLD.DAT", c + "/NEW.DAT"); }, "old"},
-        // Of the spellings of one DOS name the first in byte order counts.
-        ChangeCase{"UpperCaseSpellingAppears",
-                   [](const std::string &c) { put(c + "/data.txt", "lower"); }, "C:\\DATA.TXT",
-                   "lower", [](const std::string &c) { put(c + "/DATA.TXT", "upper"); }, "upper"},
-        ChangeCase{"FirstSpellingRemoved",
-                   [](const std::string &c) {
-                       put(c + "/Data.txt", "mixed");
-                       put(c + "/data.txt", "lower");
-                   },
-                   "C:\\DATA.TXT", "mixed",
-                   [](const std::string &c) { fs::remove(c + "/Data.txt"); }, "lower"},
-        ChangeCase{"FileInNewSubdirectory", nullptr, "C:\\SUB\\IN.DAT", NO_PATH,
-                   [](const std::string &c) { put(c + "/SUB/IN.DAT", "in"); }, "in"},
-        ChangeCase{"SubdirectoryReplacedByFile",
-                   [](const std::string &c) { put(c + "/SUB/IN.DAT", "in"); }, "C:\\SUB\\IN.DAT",
-                   "in",
-                   [](const std::string &c) {
-                       fs::remove_all(c + "/SUB");
-                       put(c + "/SUB", "file");
-                   },
-                   NO_PATH},
-        ChangeCase{"LinkInPlaceOfAFile", [](const std::string &c) { put(c + "/A.DAT", "a"); },
-                   "C:\\A.DAT", "a",
-                   [](const std::string &c) {
-                       fs::remove(c + "/A.DAT");
-                       fs::create_symlink("/etc/hostname", c + "/A.DAT");
-                   },
-                   NOT_FOUND}};
+    ChangeCase{"FileAppears", nullptr, "C:\\NEW.DAT", NOT_FOUND,
+               [](const std::string &c) { put(c + "/NEW.DAT", "new"); }, "new"},
+    ChangeCase{"FileRemoved", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
+               "C:\\OLD.DAT", "old", [](const std::string &c) { fs::remove(c + "/OLD.DAT"); },
+               NOT_FOUND},
+    ChangeCase{"FileRenamedAway", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
+               "C:\\OLD.DAT", "old",
+               [](const std::string &c) { fs::rename(c + "/OLD.DAT", c + "/NEW.DAT"); }, NOT_FOUND},
+    ChangeCase{"FileRenamedHere", [](const std::string &c) { put(c + "/OLD.DAT", "old"); },
+               "C:\\NEW.DAT", NOT_FOUND,
+               [](const std::string &c) { fs::rename(c + "/OLD.DAT", c + "/NEW.DAT"); }, "old"},
+    // Of the spellings of one DOS name the first in byte order counts.
+    ChangeCase{"UpperCaseSpellingAppears",
+               [](const std::string &c) { put(c + "/data.txt", "lower"); }, "C:\\DATA.TXT", "lower",
+               [](const std::string &c) { put(c + "/DATA.TXT", "upper"); }, "upper"},
+    ChangeCase{"FirstSpellingRemoved",
+               [](const std::string &c) {
+                   put(c + "/Data.txt", "mixed");
+                   put(c + "/data.txt", "lower");
+               },
+               "C:\\DATA.TXT", "mixed", [](const std::string &c) { fs::remove(c + "/Data.txt"); },
+               "lower"},
+    ChangeCase{"FileInNewSubdirectory", nullptr, "C:\\SUB\\IN.DAT", NO_PATH,
+               [](const std::string &c) { put(c + "/SUB/IN.DAT", "in"); }, "in"},
+    ChangeCase{"SubdirectoryReplacedByFile",
+               [](const std::string &c) { put(c + "/SUB/IN.DAT", "in"); }, "C:\\SUB\\IN.DAT", "in",
+               [](const std::string &c) {
+                   fs::remove_all(c + "/SUB");
+                   put(c + "/SUB", "file");
+               },
+               NO_PATH},
+    ChangeCase{"LinkInPlaceOfAFile", [](const std::string &c) { put(c + "/A.DAT", "a"); },
+               "C:\\A.DAT", "a",
+               [](const std::string &c) {
+                   fs::remove(c + "/A.DAT");
+                   fs::create_symlink("/etc/hostname", c + "/A.DAT");
+               },
+               NOT_FOUND}};
 
 std::string noticesName(bool on) {
     return on ? "" : "_WithoutNotices";
