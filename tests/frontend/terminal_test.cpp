@@ -245,6 +245,8 @@ TEST_F(TerminalTest, StopAndContinue) {
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
     ASSERT_EQ(kill(pid(t), SIGTSTP), 0);
     ASSERT_TRUE(t.waitForFile("stopped")) << t.capture();
+    // The shell saves the settings just after the status: wait for them too.
+    ASSERT_TRUE(t.waitForFile("stty.stopped")) << t.capture();
     EXPECT_EQ(fetest::readFile(t.dir() + "/stopped"), std::to_string(128 + SIGTSTP) + "\n");
     EXPECT_EQ(fetest::readFile(t.dir() + "/stty.stopped"),
               fetest::readFile(t.dir() + "/stty.before"));
