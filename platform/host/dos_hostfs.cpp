@@ -232,7 +232,11 @@ int listDirectory(int dirFd, std::vector<HostEntry> *out) {
 
 int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden) {
     // As in a listing: of the visible host names that show as dosName, the
-    // first in byte order.
+    // first in byte order. The upper-case spelling (dosName itself) sorts
+    // before every other, so when it is there and visible it is the one,
+    // and the directory's other names need not be known.
+    if (dosName != "." && dosName != ".." && describeEntry(dirFd, dosName, dosName, out, hidden))
+        return 0;
     std::vector<std::string> spellings;
     int err = hostSpellings(dirFd, dosName, &spellings);
     if (err) return err;

@@ -99,6 +99,24 @@ const ChangeCase changeCases[] = {
                },
                "C:\\DATA.TXT", "mixed", [](const std::string &c) { fs::remove(c + "/Data.txt"); },
                "lower"},
+    // Host names in lower case are found only through the directory's
+    // names (an upper-case one is looked up directly).
+    ChangeCase{"LowerCaseFileAppears", nullptr, "C:\\NEW.DAT", NOT_FOUND,
+               [](const std::string &c) { put(c + "/new.dat", "new"); }, "new"},
+    ChangeCase{"LowerCaseFileRemoved", [](const std::string &c) { put(c + "/old.dat", "old"); },
+               "C:\\OLD.DAT", "old", [](const std::string &c) { fs::remove(c + "/old.dat"); },
+               NOT_FOUND},
+    ChangeCase{"LowerCaseFileRenamedHere", [](const std::string &c) { put(c + "/old.dat", "old"); },
+               "C:\\NEW.DAT", NOT_FOUND,
+               [](const std::string &c) { fs::rename(c + "/old.dat", c + "/new.dat"); }, "old"},
+    // An upper-case link is invisible: the other spelling is the file.
+    ChangeCase{"UpperCaseLinkBesideAFile",
+               [](const std::string &c) {
+                   put(c + "/data.txt", "lower");
+                   fs::create_symlink("/etc/hostname", c + "/DATA.TXT");
+               },
+               "C:\\DATA.TXT", "lower", [](const std::string &c) { fs::remove(c + "/data.txt"); },
+               NOT_FOUND},
     ChangeCase{"FileInNewSubdirectory", nullptr, "C:\\SUB\\IN.DAT", NO_PATH,
                [](const std::string &c) { put(c + "/SUB/IN.DAT", "in"); }, "in"},
     ChangeCase{"SubdirectoryReplacedByFile",
@@ -159,12 +177,13 @@ TEST_F(DosLookup, FilesCreatedOneAfterAnotherAreAllFound) {
 }
 
 // More directories than the service keeps the names of, used in turn and
-// changed behind its back.
+// changed behind its back (their files in lower case, so that finding them
+// takes each directory's names).
 TEST_F(DosLookup, ManyDirectoriesInTurn) {
     std::string c = map('C', vpc::DriveKind::FixedDisk);
     const int dirs = 20;
     for (int d = 0; d < dirs; d++)
-        writeHost(c + "/D" + std::to_string(d) + "/FILE.DAT", "v1");
+        writeHost(c + "/D" + std::to_string(d) + "/file.dat", "v1");
     machine();
     for (int round = 0; round < 3; round++) {
         for (int d = 0; d < dirs; d++) {
@@ -174,7 +193,7 @@ TEST_F(DosLookup, ManyDirectoriesInTurn) {
         }
         if (round == 0) {
             for (int d = 0; d < dirs; d++) {
-                std::string host = c + "/D" + std::to_string(d) + "/FILE.DAT";
+                std::string host = c + "/D" + std::to_string(d) + "/file.dat";
                 if (d % 2)
                     fs::remove(host);
                 else
