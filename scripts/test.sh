@@ -10,7 +10,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   flags=(-DKELD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
-jobs=$(nproc)
+# KELD_JOBS limits the parallel jobs (default: the cores, at most 8).
+jobs=${KELD_JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
