@@ -55,13 +55,6 @@ int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *don
 int16_t dosClose(uint16_t handle);                                                  // 3Eh
 int16_t dosDelete(const char *path);                                                // 41h
 
-// The virtual PC's long transfers: 3Fh and 40h for up to 4 GiB in one
-// call, with the same results, errors and critical errors. They serve
-// stream buffers larger than one DOS call can fill; a DOS build has
-// neither.
-int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done);
-int16_t dosWriteLong(uint16_t handle, const void *buf, uint32_t count, uint32_t *done);
-
 InterruptHandler dosGetVector(uint8_t intNo);               // 35h
 void dosSetVector(uint8_t intNo, InterruptHandler handler); // 25h
 [[noreturn]] void dosExit(uint8_t status);                  // 4Ch

@@ -11,6 +11,7 @@
 
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_state.h"
+#include "platform/host/long_transfers.h"
 
 namespace vpc::dosimpl {
 

@@ -5,15 +5,17 @@
 
 #include <stdint.h>
 
-// Buffer bytes per stream. A DOS build keeps it within one DOS read or
-// write (FFFFh bytes); the virtual PC's build sets it far larger, moved by
-// its long transfers, because the host's kernel copies large aligned
-// blocks much faster than 64 KiB pieces.
+// Buffer bytes per stream. A DOS build keeps its buffers small, to fit the
+// program's one segment; the virtual PC's build sets them far larger, each
+// moved by one long transfer, because the host's kernel copies large
+// aligned blocks much faster than 64 KiB pieces.
 #ifndef KELD_STREAM_BUFFER
 #define KELD_STREAM_BUFFER 0xFE00
 #endif
 static_assert(KELD_STREAM_BUFFER > 0 && KELD_STREAM_BUFFER <= 0x10000000,
               "a stream buffer holds at most 256 MiB");
+// Stream records: how many streams can be open at once. The program never
+// has more than two open (a file's source and its copy).
 #ifndef KELD_STREAM_COUNT
 #define KELD_STREAM_COUNT 8
 #endif

@@ -1,37 +1,15 @@
 // Buffered byte-mode streams over the DOS handle calls. A stream either
 // reads ("rb") or writes ("wb"); bytes pass through its record's buffer,
-// and large transfers go straight between the caller and DOS.
+// and large transfers go straight between the caller and DOS, each buffer's
+// worth by the platform's block transfer.
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/runtime/stream_table.h"
+#include "platform/transfer.h"
 
 namespace {
 
 const uint32_t BUFFER_BYTES = KELD_STREAM_BUFFER;
-
-// One DOS transfer of up to a buffer's worth of bytes: a buffer larger
-// than one DOS call moves takes the virtual PC's long transfers.
-int16_t readBytes(uint16_t handle, void *buf, uint32_t n, uint32_t *done) {
-#if KELD_STREAM_BUFFER > 0xFFFF
-    return dosReadLong(handle, buf, n, done);
-#else
-    uint16_t got = 0;
-    int16_t err = dosRead(handle, buf, uint16_t(n), &got);
-    *done = got;
-    return err;
-#endif
-}
-
-int16_t writeBytes(uint16_t handle, const void *buf, uint32_t n, uint32_t *done) {
-#if KELD_STREAM_BUFFER > 0xFFFF
-    return dosWriteLong(handle, buf, n, done);
-#else
-    uint16_t put = 0;
-    int16_t err = dosWrite(handle, buf, uint16_t(n), &put);
-    *done = put;
-    return err;
-#endif
-}
 
 bool isOpen(const Stream *s) {
     for (int16_t i = 0; i < KELD_STREAM_COUNT; i++)
@@ -54,7 +32,7 @@ uint32_t chunk(size_t n) {
 bool flush(Stream *s) {
     if (s->len == 0) return true;
     uint32_t done = 0;
-    int16_t err = writeBytes(s->handle, s->buffer, s->len, &done);
+    int16_t err = blockWrite(s->handle, s->buffer, s->len, &done);
     bool ok = err == 0 && done == s->len;
     s->len = 0;
     if (!ok) s->error = 1;
@@ -104,7 +82,7 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
             uint32_t done = 0;
             if (left >= BUFFER_BYTES) {
                 // A large read goes straight into the caller's buffer.
-                if (readBytes(s->handle, dst + got, chunk(left), &done) != 0) {
+                if (blockRead(s->handle, dst + got, chunk(left), &done) != 0) {
                     s->error = 1;
                     break;
                 }
@@ -114,7 +92,7 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
             }
             s->pos = 0;
             s->len = 0;
-            if (readBytes(s->handle, s->buffer, BUFFER_BYTES, &done) != 0) {
+            if (blockRead(s->handle, s->buffer, BUFFER_BYTES, &done) != 0) {
                 s->error = 1;
                 break;
             }
@@ -147,7 +125,7 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
             // A large write goes straight from the caller's buffer.
             uint32_t n = chunk(left);
             uint32_t done = 0;
-            if (writeBytes(s->handle, src + put, n, &done) != 0 || done != n) {
+            if (blockWrite(s->handle, src + put, n, &done) != 0 || done != n) {
                 s->error = 1;
                 return 0;
             }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/long_transfers.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {

@@ -1,0 +1,11 @@
+// The block transfer of the streams: one long transfer each way.
+#include "platform/host/long_transfers.h"
+#include "platform/transfer.h"
+
+int16_t blockRead(uint16_t handle, void *buf, uint32_t count, uint32_t *done) {
+    return dosReadLong(handle, buf, count, done);
+}
+
+int16_t blockWrite(uint16_t handle, const void *buf, uint32_t count, uint32_t *done) {
+    return dosWriteLong(handle, buf, count, done);
+}
