@@ -12,9 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "frontend/options.h"
 #include "frontend/termcaps.h"
@@ -34,13 +32,6 @@ int fail(const std::string &message) {
     return EXIT_USAGE;
 }
 
-std::string readFile(const char *path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string currentDirectory() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
@@ -49,7 +40,7 @@ std::string currentDirectory() {
 bool mapDrives(const Options &options, std::string *error) {
     std::vector<DriveOption> drives = options.drives;
     if (drives.empty())
-        drives = defaultDrives(currentDirectory(), cdMountPoints(readFile("/proc/self/mounts")));
+        drives = defaultDrives(currentDirectory(), cdMountPoints("/proc/self/mounts"));
     vpc::unmapAllDrives();
     for (const DriveOption &d : drives) {
         std::string why;

@@ -1,7 +1,11 @@
 // Command line parsing and the default drives.
 #include "frontend/options.h"
 
-#include <sstream>
+#include <getopt.h>
+#include <mntent.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace frontend {
 
@@ -41,19 +45,55 @@ bool parseDrive(const std::string &option, const std::string &value, vpc::DriveK
     return true;
 }
 
-// "\040" in a mount table is a space, and so on.
-std::string unescapeMountField(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' &&
-            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
-            out += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += s[i];
+// The long options; the short option for each is its val where it has one.
+enum OptionId { OPT_HELP = 'h', OPT_VERSION = 256, OPT_DRIVE, OPT_CDROM, OPT_ADAPTER, OPT_ROWS };
+const struct option longOptions[] = {
+    {"drive", required_argument, nullptr, OPT_DRIVE},
+    {"cdrom", required_argument, nullptr, OPT_CDROM},
+    {"adapter", required_argument, nullptr, OPT_ADAPTER},
+    {"rows", required_argument, nullptr, OPT_ROWS},
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+// '+': options end at the first operand, so that errors come in the
+// order of the command line; ':': missing values are reported here.
+const char shortOptions[] = "+:h";
+
+const struct option *optionById(int id) {
+    for (const struct option *o = longOptions; o->name; o++)
+        if (o->val == id) return o;
+    return nullptr;
+}
+
+// What getopt_long refused in the word just read: an option it does not
+// know, or one that takes no value but was given "=value".
+std::string refusal(const char *word, int optopt) {
+    const struct option *o = optionById(optopt);
+    std::string w = word;
+    if (o && o->has_arg == no_argument && w.rfind("--", 0) == 0)
+        return std::string("--") + o->name + " takes no value";
+    if (optopt != 0 && w.rfind("--", 0) != 0) w = std::string("-") + char(optopt);
+    return "unknown option '" + w + "' (try --help)";
+}
+
+bool setAdapter(const std::string &value, Options *options, std::string *error) {
+    for (const AdapterName &a : adapterNames)
+        if (value == a.name) {
+            options->adapter = a.adapter;
+            return true;
         }
+    *error = "unknown adapter '" + value + "' (mda, cga, ega, vga, ega-mono or vga-mono)";
+    return false;
+}
+
+bool setRows(const std::string &value, Options *options, std::string *error) {
+    if (value != "25" && value != "43" && value != "50") {
+        *error = "--rows is 25, 43 or 50, not '" + value + "'";
+        return false;
     }
-    return out;
+    options->rows = uint16_t(std::stoi(value));
+    return true;
 }
 
 } // namespace
@@ -61,66 +101,51 @@ std::string unescapeMountField(const std::string &s) {
 bool parseOptions(int argc, const char *const *argv, Options *options, std::string *error) {
     *options = Options();
     bool rowsGiven = false;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        std::string name = arg, value;
-        bool hasValue = false;
-        size_t eq = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= argc) {
-                *error = name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        if ((name == "--help" || name == "--version") && hasValue) {
-            *error = name + " takes no value";
+    // getopt_long does not write to argv when it does not permute ('+').
+    char *const *args = const_cast<char *const *>(argv);
+    optind = 0; // a full restart, for a second parse in the same process
+    opterr = 0;
+    for (;;) {
+        int longIndex = -1;
+        int id = getopt_long(argc, args, shortOptions, longOptions, &longIndex);
+        if (id == -1) break;
+        if (id == '?') {
+            *error = refusal(argv[optind - 1], optopt);
             return false;
         }
-        if (name == "--help" || name == "-h") {
+        if (id == ':') {
+            const struct option *o = optionById(optopt);
+            *error = std::string("--") + (o ? o->name : "?") + " needs a value";
+            return false;
+        }
+        std::string value = optarg ? optarg : "";
+        bool ok = true;
+        switch (id) {
+        case OPT_HELP:
             options->help = true;
-        } else if (name == "--version") {
+            break;
+        case OPT_VERSION:
             options->version = true;
-        } else if (name == "--drive" || name == "--cdrom") {
-            if (!takeValue()) return false;
-            vpc::DriveKind kind =
-                name == "--drive" ? vpc::DriveKind::FixedDisk : vpc::DriveKind::CdRom;
-            if (!parseDrive(name, value, kind, options, error)) return false;
-        } else if (name == "--adapter") {
-            if (!takeValue()) return false;
-            bool known = false;
-            for (const AdapterName &a : adapterNames)
-                if (value == a.name) {
-                    options->adapter = a.adapter;
-                    known = true;
-                }
-            if (!known) {
-                *error =
-                    "unknown adapter '" + value + "' (mda, cga, ega, vga, ega-mono or vga-mono)";
-                return false;
-            }
-        } else if (name == "--rows") {
-            if (!takeValue()) return false;
-            if (value != "25" && value != "43" && value != "50") {
-                *error = "--rows is 25, 43 or 50, not '" + value + "'";
-                return false;
-            }
-            options->rows = uint16_t(std::stoi(value));
+            break;
+        case OPT_DRIVE:
+            ok = parseDrive("--drive", value, vpc::DriveKind::FixedDisk, options, error);
+            break;
+        case OPT_CDROM:
+            ok = parseDrive("--cdrom", value, vpc::DriveKind::CdRom, options, error);
+            break;
+        case OPT_ADAPTER:
+            ok = setAdapter(value, options, error);
+            break;
+        case OPT_ROWS:
+            ok = setRows(value, options, error);
             rowsGiven = true;
-        } else if (arg.rfind("-", 0) == 0) {
-            *error = "unknown option '" + arg + "' (try --help)";
-            return false;
-        } else {
-            *error = "unexpected argument '" + arg + "' (try --help)";
-            return false;
+            break;
         }
+        if (!ok) return false;
+    }
+    if (optind < argc) {
+        *error = std::string("unexpected argument '") + argv[optind] + "' (try --help)";
+        return false;
     }
     if (rowsGiven && options->rows == 43 && !isEga(options->adapter) && !isVga(options->adapter)) {
         *error = "43 rows need an EGA or VGA adapter";
@@ -164,16 +189,16 @@ std::string versionText() {
     return "keldinst 1.0\n";
 }
 
-std::vector<std::string> cdMountPoints(const std::string &mountTable) {
+std::vector<std::string> cdMountPoints(const char *mountTable) {
     std::vector<std::string> points;
-    std::istringstream lines(mountTable);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string device, point, type;
-        if (!(fields >> device >> point >> type)) continue;
-        if (type == "iso9660" || type == "udf") points.push_back(unescapeMountField(point));
-    }
+    FILE *table = setmntent(mountTable, "r");
+    if (table == nullptr) return points;
+    struct mntent entry;
+    char buf[4096];
+    while (getmntent_r(table, &entry, buf, sizeof buf))
+        if (std::strcmp(entry.mnt_type, "iso9660") == 0 || std::strcmp(entry.mnt_type, "udf") == 0)
+            points.push_back(entry.mnt_dir);
+    endmntent(table);
     return points;
 }
 

@@ -35,8 +35,9 @@ std::string usageText();
 std::string versionText();
 
 // The mount points of the CD and DVD file systems (iso9660, udf) in the
-// text of a mount table (/proc/self/mounts), in its order.
-std::vector<std::string> cdMountPoints(const std::string &mountTable);
+// mount table at the path mountTable (/proc/self/mounts), in its order;
+// none when it cannot be read.
+std::vector<std::string> cdMountPoints(const char *mountTable);
 // The drives without drive options: C the current directory, the CD and
 // DVD file systems from D on.
 std::vector<DriveOption> defaultDrives(const std::string &currentDir,

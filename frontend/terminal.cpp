@@ -175,11 +175,7 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
         return false;
     }
     raw = saved;
-    raw.c_iflag &= tcflag_t(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
-    raw.c_oflag &= tcflag_t(~OPOST);
-    raw.c_lflag &= tcflag_t(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
-    raw.c_cflag &= tcflag_t(~(CSIZE | PARENB));
-    raw.c_cflag |= CS8;
+    cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     enterBytes = enterSeq;

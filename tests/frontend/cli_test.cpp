@@ -24,8 +24,9 @@ TEST_F(CommandLine, ErrorsExitWithStatus2) {
         std::string message;
     } cases[] = {
         {{"--bogus"}, "keldinst: unknown option '--bogus' (try --help)\n"},
-        {{"--adapter", "tandy"},
+        {{"--adapter=tandy"},
          "keldinst: unknown adapter 'tandy' (mda, cga, ega, vga, ega-mono or vga-mono)\n"},
+        {{"--", "--help"}, "keldinst: unexpected argument '--help' (try --help)\n"},
         {{"--drive", "C=" + dir + "/missing"},
          "keldinst: drive C: " + dir + "/missing: No such file or directory\n"},
         {{"--drive", "C=" + dir, "--cdrom", "D=" + dir + "/file"},

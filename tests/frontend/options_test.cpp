@@ -1,6 +1,9 @@
 // keldinst's command line and its default drives.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "frontend/options.h"
@@ -36,6 +39,22 @@ TEST(Options, DrivesInBothSpellings) {
                                          {'D', "/media/cd", DriveKind::CdRom},
                                          {'E', "my disc", DriveKind::CdRom}};
     EXPECT_EQ(o.drives, expected);
+}
+
+TEST(Options, ValuesAfterEqualsAndTheEndOfOptions) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--drive=C=/a=b", "--adapter=mda", "-h", "--version", "--"}, &o, &error))
+        << error;
+    std::vector<DriveOption> expected = {{'C', "/a=b", DriveKind::FixedDisk}};
+    EXPECT_EQ(o.drives, expected);
+    EXPECT_EQ(o.adapter, vpc::Adapter::Mda);
+    EXPECT_TRUE(o.help);
+    EXPECT_TRUE(o.version);
+    // A value may start with a dash; a second parse starts afresh.
+    ASSERT_TRUE(parse({"--cdrom", "D=-x"}, &o, &error)) << error;
+    EXPECT_EQ(o.drives.at(0).path, "-x");
+    EXPECT_FALSE(o.help);
 }
 
 TEST(Options, AdaptersAndRows) {
@@ -78,6 +97,13 @@ TEST(Options, Errors) {
         {{"--adapter", "cga", "--rows", "43"}, "43 rows need an EGA or VGA adapter"},
         {{"--adapter", "ega", "--rows", "50"}, "50 rows need a VGA adapter"},
         {{"--help=yes"}, "--help takes no value"},
+        {{"--version=1"}, "--version takes no value"},
+        {{"-x"}, "unknown option '-x' (try --help)"},
+        {{"--bogus=1"}, "unknown option '--bogus=1' (try --help)"},
+        {{"--rows"}, "--rows needs a value"},
+        {{"--rows="}, "--rows is 25, 43 or 50, not ''"},
+        {{"--", "--help"}, "unexpected argument '--help' (try --help)"},
+        {{"install", "--bogus"}, "unexpected argument 'install' (try --help)"},
     };
     for (auto &c : cases) {
         Options o;
@@ -96,14 +122,22 @@ TEST(Options, HelpNamesTheDefaultsAndCtrlBreak) {
 }
 
 TEST(Mounts, CdAndDvdFileSystemsInTableOrder) {
-    const char *table = "sysfs /sys sysfs rw,nosuid 0 0\n"
-                        "/dev/sr0 /media/cdrom0 iso9660 ro,nosuid 0 0\n"
-                        "/dev/sda1 / ext4 rw 0 0\n"
-                        "/dev/sr1 /media/My\\040Disc udf ro 0 0\n"
-                        "/dev/loop0 /mnt/iso9660-notes ext4 rw 0 0\n"
-                        "broken line\n";
-    std::vector<std::string> expected = {"/media/cdrom0", "/media/My Disc"};
-    EXPECT_EQ(frontend::cdMountPoints(table), expected);
+    char path[] = "/tmp/keld-mounts-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string table = "sysfs /sys sysfs rw,nosuid 0 0\n"
+                              "/dev/sr0 /media/cdrom0 iso9660 ro,nosuid 0 0\n"
+                              "/dev/sda1 / ext4 rw 0 0\n"
+                              "/dev/sr1 /media/My\\040Disc\\011\\134x udf ro 0 0\n"
+                              "/dev/loop0 /mnt/iso9660-notes ext4 rw 0 0\n"
+                              "# a comment\n"
+                              "broken line\n";
+    ASSERT_EQ(write(fd, table.data(), table.size()), ssize_t(table.size()));
+    close(fd);
+    std::vector<std::string> expected = {"/media/cdrom0", "/media/My Disc\t\\x"};
+    EXPECT_EQ(frontend::cdMountPoints(path), expected);
+    unlink(path);
+    EXPECT_TRUE(frontend::cdMountPoints("/nonexistent/mounts").empty());
 }
 
 TEST(Mounts, DefaultDrives) {
