@@ -68,12 +68,12 @@ const struct option *optionById(int id) {
 
 // What getopt_long refused in the word just read: an option it does not
 // know, or one that takes no value but was given "=value".
-std::string refusal(const char *word, int optopt) {
-    const struct option *o = optionById(optopt);
+std::string refusal(const char *word, int code) {
+    const struct option *o = optionById(code);
     std::string w = word;
     if (o && o->has_arg == no_argument && w.rfind("--", 0) == 0)
         return std::string("--") + o->name + " takes no value";
-    if (optopt != 0 && w.rfind("--", 0) != 0) w = std::string("-") + char(optopt);
+    if (code != 0 && w.rfind("--", 0) != 0) w = std::string("-") + char(code);
     return "unknown option '" + w + "' (try --help)";
 }
 
