@@ -43,5 +43,9 @@ int32_t copyFile(const char *targetPath, const char *sourcePath) {
     // Closing flushes what the stream still holds; a failure there loses
     // the end of the file.
     if (streamClose(target) != 0) failed = true;
-    return failed ? COPY_FAILED : int32_t(total);
+    if (failed) return COPY_FAILED;
+    // A file of FFFFFFFFh bytes, the largest FAT holds, would count as the
+    // failure mark: it is counted one short, every other size exactly.
+    if (total == uint32_t(COPY_FAILED)) total--;
+    return int32_t(total);
 }

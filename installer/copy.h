@@ -10,7 +10,8 @@ const uint16_t COPY_CHUNK_BYTES = 10240;
 const int32_t COPY_FAILED = -1;
 
 // Copies sourcePath to targetPath (created, or emptied when it exists).
-// Returns the number of bytes copied, or -1 when the source cannot be
+// Returns the number of bytes copied (a complete copy of FFFFFFFFh bytes,
+// which would read as the failure mark, counts FFFFFFFEh), or -1 when the source cannot be
 // opened, the target cannot be created, the buffer cannot be allocated
 // (the empty target is then deleted), a read fails, a write stores fewer
 // bytes than asked, or the target cannot be closed (its last bytes may not

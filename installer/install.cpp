@@ -23,10 +23,12 @@ int16_t driveNumber(const char *drive) {
     return int16_t(static_cast<unsigned char>(drive[0]) - 0x40);
 }
 
-// Where the procedure started, put back on every way out.
+// Where the procedure started, put back on every way out. A directory that
+// could not be read at entry is left as it is then: going to the root
+// instead would move a drive the procedure may never have touched.
 struct StartPlace {
     int16_t drive;              // 1 = A
-    char dir[PATH_BUFFER_SIZE]; // "C:\GAMES"
+    char dir[PATH_BUFFER_SIZE]; // "C:\GAMES", or empty when it was not read
 };
 
 void rememberStart(StartPlace *start) {
@@ -35,12 +37,12 @@ void rememberStart(StartPlace *start) {
     start->dir[1] = ':';
     start->dir[2] = '\\';
     start->dir[3] = 0;
-    if (dosGetCurrentDir(0, start->dir + 3) != 0) start->dir[3] = 0;
+    if (dosGetCurrentDir(0, start->dir + 3) != 0) start->dir[0] = 0;
 }
 
 void restoreStart(const StartPlace *start) {
     selectDrive(start->drive);
-    dosChangeDir(start->dir);
+    if (start->dir[0] != 0) dosChangeDir(start->dir);
 }
 
 int16_t fail(const char *text, const StartPlace *start) {

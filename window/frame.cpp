@@ -16,21 +16,29 @@ void wsetborder(int16_t horizontal, int16_t vertical, int16_t topLeft, int16_t t
     borderChars.bottomRight = uint8_t(bottomRight);
 }
 
-void drawFrame(int16_t row, int16_t col, int16_t height, int16_t width) {
+namespace {
+// One frame line: its left corner, and unless the frame is one column
+// wide, the line and the right corner. A right corner there would land in
+// the first cell of the next row, which the window never saved.
+void frameLine(int16_t row, int16_t col, int16_t width, uint8_t left, uint8_t right) {
     seekCell(row, col);
-    vputc(borderChars.topLeft);
+    vputc(left);
+    if (width < 2) return;
     vputcn(borderChars.horizontal, int16_t(width - 2));
-    vputc(borderChars.topRight);
+    vputc(right);
+}
+} // namespace
+
+void drawFrame(int16_t row, int16_t col, int16_t height, int16_t width) {
+    frameLine(row, col, width, borderChars.topLeft, borderChars.topRight);
     for (int16_t r = int16_t(row + 1); r <= row + height - 2; r++) {
         seekCell(r, col);
         vputc(borderChars.vertical);
         seekCell(r, int16_t(col + width - 1));
         vputc(borderChars.vertical);
     }
-    seekCell(int16_t(row + height - 1), col);
-    vputc(borderChars.bottomLeft);
-    vputcn(borderChars.horizontal, int16_t(width - 2));
-    vputc(borderChars.bottomRight);
+    frameLine(int16_t(row + height - 1), col, width, borderChars.bottomLeft,
+              borderChars.bottomRight);
 }
 
 void saveCells(uint16_t *buffer, int16_t row, int16_t col, int16_t nrows, int16_t ncols) {

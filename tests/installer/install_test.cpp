@@ -118,6 +118,37 @@ TEST_F(Install, StartedOnAnotherDriveReturnsThere) {
     EXPECT_EQ(currentDirOf('C'), "C:\\");
 }
 
+const char *const priorInstall[] = {"Target directory already exists -",
+                                    "possibly due to an earlier failed install attempt.",
+                                    "Please remove it and start again."};
+
+// The directory of the start drive could not be read at entry: the way
+// out selects that drive again but leaves its directory as it is, on a
+// success and on a failure alike.
+TEST_F(Install, UnreadStartDirectoryIsLeftAlone) {
+    addSource("ONE.DAT", 10);
+    fs::create_directories(drives.map('F', vpc::DriveKind::FixedDisk) + "/WORK");
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing" : "succeeding");
+        fs::remove_all(c + "/KELD");
+        if (fails) fs::create_directories(c + "/KELD");
+        boot();
+        if (fails)
+            expectErrorBox({priorInstall[0], priorInstall[1], priorInstall[2]},
+                           "Checking for prior installation...");
+        int16_t result = m->run([] {
+            detectVideo();
+            setStatusLine(25, 0x4F);
+            dosSetDrive(5);
+            dosChangeDir("\\WORK");
+            vpc::injectFault(FaultOp::CurrentDir, 1, FaultKind::AccessDenied);
+            return installFiles("C", "E");
+        });
+        EXPECT_EQ(result, fails ? 0 : 1);
+        EXPECT_EQ(whereAmI(), "F:\\WORK");
+    }
+}
+
 // One row of the failure table: how it is brought about, what the box says,
 // and what stays behind.
 struct FailureCase {
@@ -150,10 +181,6 @@ TEST_P(InstallFailure, ReportsRestoresAndReturnsZero) {
     EXPECT_EQ(fs::exists(c + "/KELD"), f.keld);
     EXPECT_EQ(whereAmI(), "C:\\GAMES");
 }
-
-const char *const priorInstall[] = {"Target directory already exists -",
-                                    "possibly due to an earlier failed install attempt.",
-                                    "Please remove it and start again."};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InstallFailure,

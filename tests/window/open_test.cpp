@@ -121,6 +121,66 @@ TEST_F(WindowOpen, SmallestWindowHasOneTextCell) {
     EXPECT_EQ(m.ch(2, 3), 0xBA);
 }
 
+// The right edge of rows 1-5 (columns 77-80), a bar, and the left edge of
+// the same rows (columns 1-3): double-line frame characters as drawn, '.'
+// for the dots the test filled in, '?' for anything else.
+std::vector<std::string> edgePicture(const harness::Machine &m) {
+    auto glyph = [&](int r, int c) -> std::string {
+        switch (m.ch(r, c)) {
+        case 0xC9:
+            return "╔";
+        case 0xBB:
+            return "╗";
+        case 0xC8:
+            return "╚";
+        case 0xBC:
+            return "╝";
+        case 0xBA:
+            return "║";
+        case 0xCD:
+            return "═";
+        case '.':
+            return ".";
+        default:
+            return "?";
+        }
+    };
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 5; r++) {
+        std::string row;
+        for (int c = 77; c <= 80; c++)
+            row += glyph(r, c);
+        row += "|";
+        for (int c = 1; c <= 3; c++)
+            row += glyph(r, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A window squeezed to one column at the right edge is that column alone:
+// its right-hand corners would fall on the first cells of the next rows,
+// which it never saved.
+TEST_F(WindowOpen, OneColumnAtTheRightEdgeTouchesOnlyItsColumn) {
+    m.run([] {
+        for (int16_t i = 0; i < 25 * 80; i++)
+            pokeWord(screen.videoSeg, uint16_t(i * 2), 0x0700 | '.');
+    });
+    Observed before = observe();
+    ASSERT_EQ(open(2, 80, 3, 10, 0x1F, 0), 1);
+    ASSERT_EQ(windowTop->width, 1);
+    EXPECT_EQ(edgePicture(m), (std::vector<std::string>{
+                                  "....|...",
+                                  "...╔|...",
+                                  "...║|...",
+                                  "...╚|...",
+                                  "....|...",
+                              }));
+    close();
+    EXPECT_EQ(edgePicture(m), std::vector<std::string>(5, "....|..."));
+    EXPECT_EQ(observe(), before);
+}
+
 TEST_F(WindowOpen, CursorFollowsTheWindowWithWinCursor) {
     m.run([] { setCursorShape(0x2607); }); // hidden before the window
     Observed before = observe();
