@@ -23,7 +23,7 @@
 
 #include "bench/bench_util.h"
 #include "installer/installer.h"
-#include "platform/host/drives.h"
+#include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 
 namespace {

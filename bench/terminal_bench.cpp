@@ -26,7 +26,7 @@
 #include "frontend/style.h"
 #include "frontend/termcaps.h"
 #include "installer/installer.h"
-#include "platform/host/drives.h"
+#include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "frontend/termcaps.h"
 #include "frontend/terminal.h"
 #include "frontend/terminal_driver.h"
-#include "platform/host/drives.h"
+#include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 
 namespace frontend {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/drives.h"
+#include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 
 namespace frontend {

@@ -11,7 +11,7 @@
 #include "dialog/prompt.h"
 #include "fuzz/sandbox.h"
 #include "hooks/clock.h"
-#include "platform/host/faults.h"
+#include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 #include "window/window.h"
 

@@ -28,8 +28,9 @@
 
 #include "fuzz/sandbox.h"
 #include "platform/dos.h"
-#include "platform/host/dos_state.h"
-#include "platform/host/drives.h"
+#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/drives.h"
+#include "platform/dosfs/names.h"
 #include "platform/host/vpc.h"
 #include "platform/runtime.h"
 

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/faults.h"
+#include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 
 namespace fuzz {

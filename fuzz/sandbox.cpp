@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/host/dos_attributes.h"
+#include "platform/dosfs/attributes.h"
 
 namespace fuzz {
 

@@ -10,7 +10,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/host/dos_attributes.h"
+#include "platform/dosfs/attributes.h"
 
 int main(int argc, char **argv) {
     if (argc < 3) {

@@ -4,7 +4,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/host/drives.h"
+#include "platform/dosfs/drives.h"
 #include "platform/host/machine_internal.h"
 #include "platform/runtime.h"
 
@@ -77,6 +77,7 @@ void powerOn(const MachineConfig &config, Driver *drv) {
     videoPowerOn();
     keyboardPowerOn();
     timerPowerOn();
+    portsPowerOn();
     runtimeReset();
     dosServiceReset();
 }
@@ -178,16 +179,6 @@ void biosInterrupt(uint8_t intNo, Regs *regs) {
     default:
         break;
     }
-}
-
-uint8_t inPort(uint16_t port) {
-    deliveryPoint();
-    return speakerIn(port);
-}
-
-void outPort(uint16_t port, uint8_t value) {
-    deliveryPoint();
-    speakerOut(port, value);
 }
 
 uint8_t peekByte(uint16_t seg, uint16_t off) {

@@ -36,12 +36,15 @@ void deliverKeyboard(); // a pending Ctrl-Break
 void deliverTimer();    // due timer ticks
 uint64_t nextTickNs();
 
-void videoService(Regs *r);    // 10h
-void keyboardService(Regs *r); // 16h
-void timeService(Regs *r);     // 1Ah
-uint8_t speakerIn(uint16_t port);
-void speakerOut(uint16_t port, uint8_t value);
-uint8_t retraceStatus(); // port 3DAh/3BAh
+void videoService(Regs *r);         // 10h
+void keyboardService(Regs *r);      // 16h
+void timeService(Regs *r);          // 1Ah
+uint8_t retraceStatus();            // port 3DAh/3BAh
+uint8_t speakerGate();              // port 61h
+void setSpeakerGate(uint8_t value); // port 61h
+void timerControl(uint8_t value);   // port 43h
+void timerCounter2(uint8_t value);  // port 42h
+void portsPowerOn();
 
 void heapPowerOn(uint32_t budget);
 

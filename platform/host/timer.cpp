@@ -1,8 +1,7 @@
 // Time and sound: the BIOS tick count (18.2 a second, from the driver's
 // clock), interrupt 1Ah, the timer interrupt that calls vector 1Ch, timer
-// counter 2 and the speaker gate, and the I/O port map.
+// counter 2 and the speaker gate.
 #include <ctime>
-#include <vector>
 
 #include "platform/host/machine_internal.h"
 
@@ -21,7 +20,6 @@ uint64_t presentedAt = ~0ull;
 uint32_t lastRead = 0xFFFFFFFF;
 bool inTimer = false;
 
-std::vector<PortWrite> writes;
 uint8_t port61 = 0x30;
 uint16_t divisor = 0;
 bool expectHigh = false;
@@ -67,7 +65,6 @@ void timerPowerOn() {
     presentedAt = ~0ull;
     lastRead = 0xFFFFFFFF;
     inTimer = false;
-    writes.clear();
     port61 = 0x30;
     divisor = 0;
     expectHigh = false;
@@ -125,40 +122,27 @@ void timeService(Regs *r) {
     }
 }
 
-uint8_t speakerIn(uint16_t port) {
-    switch (port) {
-    case 0x3DA:
-    case 0x3BA:
-        return retraceStatus();
-    case 0x61:
-        return port61;
-    default:
-        return 0xFF;
-    }
+uint8_t speakerGate() {
+    return port61;
 }
 
-void speakerOut(uint16_t port, uint8_t value) {
-    writes.push_back({port, value});
-    switch (port) {
-    case 0x43:
-        if ((value & 0xC0) == 0x80) // counter 2
-            expectHigh = false;
-        break;
-    case 0x42:
-        if (expectHigh)
-            divisor = uint16_t((divisor & 0x00FF) | value << 8);
-        else
-            divisor = uint16_t((divisor & 0xFF00) | value);
-        expectHigh = !expectHigh;
-        updateSound();
-        break;
-    case 0x61:
-        port61 = value;
-        updateSound();
-        break;
-    default:
-        break;
-    }
+void setSpeakerGate(uint8_t value) {
+    port61 = value;
+    updateSound();
+}
+
+void timerControl(uint8_t value) {
+    if ((value & 0xC0) == 0x80) // counter 2: its low byte comes first
+        expectHigh = false;
+}
+
+void timerCounter2(uint8_t value) {
+    if (expectHigh)
+        divisor = uint16_t((divisor & 0x00FF) | value << 8);
+    else
+        divisor = uint16_t((divisor & 0xFF00) | value);
+    expectHigh = !expectHigh;
+    updateSound();
 }
 
 } // namespace detail
@@ -170,12 +154,6 @@ uint32_t tickCount() {
 }
 uint64_t tickPeriodNs() {
     return TICK_NS;
-}
-const std::vector<PortWrite> &portWrites() {
-    return writes;
-}
-void clearPortWrites() {
-    writes.clear();
 }
 uint32_t speakerHz() {
     return soundingHz;

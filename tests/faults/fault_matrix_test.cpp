@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/faults.h"
+#include "platform/dosfs/faults.h"
 #include "tests/faults/fault_fixture.h"
 
 namespace {

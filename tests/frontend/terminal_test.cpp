@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/dos_attributes.h"
+#include "platform/dosfs/attributes.h"
 #include "tests/frontend/process.h"
 
 namespace {

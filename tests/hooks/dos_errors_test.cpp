@@ -14,8 +14,8 @@
 #include "hooks/hooks.h"
 #include "input/keyboard.h"
 #include "platform/dos.h"
-#include "platform/host/drives.h"
-#include "platform/host/faults.h"
+#include "platform/dosfs/drives.h"
+#include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 #include "tests/support/harness.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/copy.h"
-#include "platform/host/faults.h"
+#include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 #include "platform/runtime.h"
 #include "platform/runtime/stream_table.h"

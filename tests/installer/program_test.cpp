@@ -11,7 +11,7 @@
 #include "input/keyboard.h"
 #include "installer/installer.h"
 #include "platform/dos.h"
-#include "platform/host/faults.h"
+#include "platform/dosfs/faults.h"
 #include "tests/installer/install_fixture.h"
 #include "tests/installer/screen_text.h"
 

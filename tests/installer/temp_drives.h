@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/drives.h"
+#include "platform/dosfs/drives.h"
 #include "tests/support/harness.h"
 
 namespace installer_test {

@@ -21,9 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "platform/host/dos_attributes.h"
-#include "platform/host/drives.h"
-#include "platform/host/faults.h"
+#include "platform/dosfs/attributes.h"
+#include "platform/dosfs/drives.h"
+#include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 #include "tests/support/harness.h"
 

@@ -2,12 +2,10 @@
 // and every path below it walked one component at a time without
 // following symbolic links, so nothing outside the drive's directory can
 // be reached. Only regular files and directories with valid 8.3 names are
-// visible; the attributes come from the permission bits and an extended
-// attribute.
+// visible.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,18 +15,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/host/dos_attributes.h"
-#include "platform/host/dos_state.h"
+#include "platform/dosfs/attributes.h"
+#include "platform/dosfs/dircache.h"
+#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/names.h"
 
-namespace vpc {
-
-const char *const DOS_ATTRIBUTE_XATTR = "user.dos.attrib";
-
-namespace dosimpl {
+namespace vpc::dosimpl {
 
 namespace {
-
-const uint8_t XATTR_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 
 void dosTime(time_t t, uint16_t *time, uint16_t *date) {
     struct tm tm;
@@ -82,29 +77,6 @@ Fd &Fd::operator=(Fd &&o) noexcept {
 
 Fd::~Fd() {
     if (fd_ >= 0) close(fd_);
-}
-
-// The attributes the mode gives.
-static uint8_t modeAttributes(uint32_t mode) {
-    if (S_ISDIR(mode)) return ATTR_DIRECTORY;
-    return (mode & S_IWUSR) ? 0 : ATTR_READONLY;
-}
-
-uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode) {
-    uint8_t attrs = modeAttributes(mode);
-    // The entry by its name under the open directory, without following a
-    // link in the last step.
-    char path[64 + NAME_MAX];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
-    char value[32];
-    ssize_t n = lgetxattr(path, DOS_ATTRIBUTE_XATTR, value, sizeof value - 1);
-    if (n > 0) {
-        value[n] = 0;
-        char *end = nullptr;
-        long v = std::strtol(value, &end, 0);
-        if (end != value && v >= 0) attrs |= uint8_t(v) & XATTR_BITS;
-    }
-    return attrs;
 }
 
 // The same directory, with no entry added or removed since: same inode,
@@ -245,40 +217,4 @@ int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidd
     return ENOENT;
 }
 
-} // namespace dosimpl
-
-bool setHostAttributes(const std::string &hostPath, uint8_t attrs, std::string *error,
-                       bool *unsupported) {
-    if (unsupported) *unsupported = false;
-    struct stat st;
-    if (lstat(hostPath.c_str(), &st) != 0) {
-        if (error) *error = hostPath + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        mode_t mode = st.st_mode & 07777;
-        mode = (attrs & ATTR_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
-        if (chmod(hostPath.c_str(), mode) != 0) {
-            if (error) *error = hostPath + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    uint8_t bits = attrs & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
-    int rc;
-    if (bits) {
-        char value[8];
-        std::snprintf(value, sizeof value, "0x%02X", bits);
-        rc = lsetxattr(hostPath.c_str(), DOS_ATTRIBUTE_XATTR, value, std::strlen(value), 0);
-    } else {
-        rc = lremovexattr(hostPath.c_str(), DOS_ATTRIBUTE_XATTR);
-        if (rc != 0 && errno == ENODATA) rc = 0;
-    }
-    if (rc != 0) {
-        if (unsupported) *unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
-        if (error) *error = hostPath + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-} // namespace vpc
+} // namespace vpc::dosimpl

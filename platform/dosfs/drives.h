@@ -1,8 +1,8 @@
 // Drive letters of the virtual PC mapped to host directories, for the DOS
 // file service. Mappings outlive powerOn; the service's own state (open
 // files, current directories, current drive) is reset by dosServiceReset.
-#ifndef PLATFORM_HOST_DRIVES_H
-#define PLATFORM_HOST_DRIVES_H
+#ifndef PLATFORM_DOSFS_DRIVES_H
+#define PLATFORM_DOSFS_DRIVES_H
 
 #include <string>
 

@@ -3,14 +3,16 @@
 // standard devices, which the program does not use; files get 5-19.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
-#include "platform/host/dos_attributes.h"
-#include "platform/host/dos_state.h"
+#include "platform/dosfs/attributes.h"
+#include "platform/dosfs/call.h"
+#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/files.h"
+#include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/names.h"
 #include "platform/host/long_transfers.h"
 
 namespace vpc::dosimpl {
@@ -87,9 +89,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     bool write = access != 0;
     Fd file;
-    err = withRetry(t.path.drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::Open, t.path.drive, &kind)) return faultOutcome(kind, FaultOp::Open);
+    err = dosAttempts(FaultOp::Open, t.path.drive, [&] {
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, false, &dir);
         if (o.critical || o.error) return o;
@@ -128,10 +128,7 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     int slot = freeHandle();
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     Fd file;
-    err = withRetry(t.path.drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::Create, t.path.drive, &kind))
-            return faultOutcome(kind, FaultOp::Create);
+    err = dosAttempts(FaultOp::Create, t.path.drive, [&] {
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
         if (o.critical || o.error) return o;
@@ -154,12 +151,7 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         if (!f.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
         struct stat st;
         if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
-        uint8_t extra = uint8_t(attributes) & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
-        if (extra) {
-            char value[8];
-            std::snprintf(value, sizeof value, "0x%02X", extra);
-            fsetxattr(f.get(), DOS_ATTRIBUTE_XATTR, value, 4, 0);
-        }
+        setFileAttributes(f.get(), uint8_t(attributes));
         if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
         file = std::move(f);
         return success();
@@ -198,9 +190,7 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
     if (!h->canRead) return DOSERR_ACCESS_DENIED;
     uint32_t got = 0;
     int drive = h->drive;
-    int16_t err = withRetry(drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::Read, drive, &kind)) return faultOutcome(kind, FaultOp::Read);
+    int16_t err = dosAttempts(FaultOp::Read, drive, [&] {
         if (drives[drive].kind == DriveKind::CdRom) {
             Outcome o = checkMedium(drive, false); // the disc is still in
             if (o.critical || o.error) return o;
@@ -228,12 +218,7 @@ int16_t dosWriteLong(uint16_t handle, const void *buf, uint32_t count, uint32_t 
     if (!h->canWrite) return DOSERR_ACCESS_DENIED;
     uint32_t put = 0;
     int drive = h->drive;
-    int16_t err = withRetry(drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::Write, drive, &kind)) {
-            if (kind == FaultKind::DiskFull) return success(); // nothing more fits: a short write
-            return faultOutcome(kind, FaultOp::Write);
-        }
+    int16_t err = dosAttempts(FaultOp::Write, drive, [&] {
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
         if (count == 0) {
@@ -263,11 +248,7 @@ int16_t dosClose(uint16_t handle) {
     Handle *h = lookupHandle(handle);
     if (!h) return DOSERR_INVALID_HANDLE;
     int drive = h->drive;
-    int16_t err = withRetry(drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::Close, drive, &kind)) return faultOutcome(kind, FaultOp::Close);
-        return success();
-    });
+    int16_t err = dosAttempts(FaultOp::Close, drive, [&] { return success(); });
     // The handle is given back whatever the answer, so none leaks.
     h = lookupHandle(handle);
     if (h) {
@@ -287,10 +268,7 @@ int16_t dosDelete(const char *path) {
     Target t;
     int16_t err = parseTarget(path, &t, DOSERR_FILE_NOT_FOUND);
     if (err) return err;
-    return withRetry(t.path.drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::Delete, t.path.drive, &kind))
-            return faultOutcome(kind, FaultOp::Delete);
+    return dosAttempts(FaultOp::Delete, t.path.drive, [&] {
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
         if (o.critical || o.error) return o;

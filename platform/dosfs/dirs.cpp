@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/dos_state.h"
+#include "platform/dosfs/call.h"
+#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/names.h"
 
 using namespace vpc;
 using namespace vpc::dosimpl;
@@ -15,10 +18,7 @@ int16_t dosGetCurrentDir(uint8_t drive, char *path64) {
     enterCall();
     int index = drive == 0 ? currentDrive : drive - 1;
     if (index < 0 || index >= DRIVE_COUNT || !drives[index].mapped) return DOSERR_INVALID_DRIVE;
-    return withRetry(index, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::CurrentDir, index, &kind))
-            return faultOutcome(kind, FaultOp::CurrentDir);
+    return dosAttempts(FaultOp::CurrentDir, index, [&] {
         std::string dir = joinNames(drives[index].cwd, drives[index].cwd.size());
         if (path64) std::memcpy(path64, dir.c_str(), dir.size() + 1); // at most 64 bytes
         return success();
@@ -40,10 +40,7 @@ int16_t dosChangeDir(const char *path) {
         dir.push_back(name);
     }
     if (joinNames(dir, dir.size()).size() > CURRENT_DIR_MAX) return DOSERR_PATH_NOT_FOUND;
-    return withRetry(p.drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::ChangeDir, p.drive, &kind))
-            return faultOutcome(kind, FaultOp::ChangeDir);
+    return dosAttempts(FaultOp::ChangeDir, p.drive, [&] {
         Fd fd;
         Outcome o = openDirectory(p.drive, dir, false, &fd);
         if (!o.critical && !o.error) drives[p.drive].cwd = dir;
@@ -58,10 +55,7 @@ int16_t dosMakeDir(const char *path) {
     if (err) return err;
     std::string name = canonicalName(p.last, false);
     if (name.empty()) return DOSERR_PATH_NOT_FOUND;
-    return withRetry(p.drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::MakeDir, p.drive, &kind))
-            return faultOutcome(kind, FaultOp::MakeDir);
+    return dosAttempts(FaultOp::MakeDir, p.drive, [&] {
         Fd dir;
         Outcome o = openDirectory(p.drive, p.dir, true, &dir);
         if (o.critical || o.error) return o;

@@ -3,8 +3,8 @@
 // hits, which of its coming attempts (counted from now, a Retry after a
 // critical error being one more attempt), what goes wrong and how many
 // attempts in a row it lasts. Faults are cleared by dosServiceReset.
-#ifndef PLATFORM_HOST_FAULTS_H
-#define PLATFORM_HOST_FAULTS_H
+#ifndef PLATFORM_DOSFS_FAULTS_H
+#define PLATFORM_DOSFS_FAULTS_H
 
 namespace vpc {
 

@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/dos_state.h"
+#include "platform/dosfs/call.h"
+#include "platform/dosfs/dircache.h"
+#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/files.h"
+#include "platform/dosfs/find.h"
 
 namespace vpc {
 namespace dosimpl {

@@ -3,7 +3,9 @@
 // directories.
 #include <cstring>
 
-#include "platform/host/dos_state.h"
+#include "platform/dos.h"
+#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/names.h"
 
 namespace vpc::dosimpl {
 

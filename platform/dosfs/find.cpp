@@ -4,7 +4,11 @@
 // kept in a bounded table; the record's reserved bytes name its slot.
 #include <cstring>
 
-#include "platform/host/dos_state.h"
+#include "platform/dosfs/call.h"
+#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/find.h"
+#include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/names.h"
 
 namespace vpc::dosimpl {
 
@@ -105,10 +109,7 @@ int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) 
     std::string pat = p.last == "." || p.last == ".." ? p.last : canonicalName(p.last, true);
     if (pat.empty()) return p.last.empty() ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND;
     std::vector<HostEntry> found;
-    err = withRetry(p.drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::FindFirst, p.drive, &kind))
-            return faultOutcome(kind, FaultOp::FindFirst);
+    err = dosAttempts(FaultOp::FindFirst, p.drive, [&] {
         Fd dir;
         Outcome o = openDirectory(p.drive, p.dir, false, &dir);
         if (o.critical || o.error) return o;
@@ -151,10 +152,7 @@ int16_t dosFindNext(FindRecord *rec) {
         searches[slot].serial != getLong(rec->reserved + 4))
         return DOSERR_NO_MORE_FILES;
     int drive = searches[slot].drive;
-    int16_t err = withRetry(drive, [&] {
-        FaultKind kind;
-        if (takeFault(FaultOp::FindNext, drive, &kind))
-            return faultOutcome(kind, FaultOp::FindNext);
+    int16_t err = dosAttempts(FaultOp::FindNext, drive, [&] {
         if (!drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
         return checkMedium(drive, false); // the medium is still there
     });

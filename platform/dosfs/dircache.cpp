@@ -26,7 +26,9 @@
 #include <map>
 #include <set>
 
-#include "platform/host/dos_state.h"
+#include "platform/dosfs/dircache.h"
+#include "platform/dosfs/drives.h"
+#include "platform/dosfs/names.h"
 
 namespace vpc::dosimpl {
 

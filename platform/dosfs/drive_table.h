@@ -1,0 +1,33 @@
+// The drive table of the DOS file service (inside the service only): each
+// letter's host directory, kind and current directory, and the current
+// drive.
+#ifndef PLATFORM_DOSFS_DRIVE_TABLE_H
+#define PLATFORM_DOSFS_DRIVE_TABLE_H
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dosfs/drives.h"
+
+namespace vpc::dosimpl {
+
+const int DRIVE_COUNT = 26;
+
+struct Drive {
+    bool mapped = false;
+    DriveKind kind = DriveKind::FixedDisk;
+    std::string hostDir;          // absolute
+    std::vector<std::string> cwd; // DOS names, upper case, from the root
+    // A CD-ROM's root as last found with a disc in it.
+    bool rootSeen = false;
+    struct stat rootState {};
+};
+
+extern Drive drives[DRIVE_COUNT];
+extern int currentDrive;
+
+} // namespace vpc::dosimpl
+
+#endif

@@ -1,0 +1,49 @@
+// Errors and faults (inside the service): the outcome of one attempt of a
+// DOS call, the mapping of host errors to DOS ones, the critical-error
+// interrupt, and the injected faults that stand in for a failing disk.
+#ifndef PLATFORM_DOSFS_ERRORS_H
+#define PLATFORM_DOSFS_ERRORS_H
+
+#include <cstdint>
+
+#include "platform/dos.h"
+#include "platform/dosfs/faults.h"
+
+namespace vpc::dosimpl {
+
+const int16_t DOSERR_INVALID_ACCESS = 0x0C;
+
+struct Outcome {
+    int16_t error = 0;     // DOS error code when not critical
+    bool critical = false; // a critical error with code, raised through 24h
+    uint8_t code = 0;
+    bool write = false;
+    bool failed() const { return critical || error != 0; }
+};
+inline Outcome success() {
+    return Outcome{};
+}
+inline Outcome failure(int16_t error) {
+    return Outcome{error, false, 0, false};
+}
+inline Outcome criticalError(uint8_t code, bool write) {
+    return Outcome{0, true, code, write};
+}
+// The outcome of a host errno; notFound is the DOS code for a missing entry.
+Outcome fromErrno(int err, bool write, int16_t notFound);
+
+// Raises 24h for a critical error on drive; true when the answer is Retry.
+bool askRetry(int drive, const Outcome &o);
+void criticalErrorReset(); // no critical-error handler is running
+
+// Counts an attempt of op on drive; when an injected fault hits it, true
+// with its kind in *kind.
+bool takeFault(FaultOp op, int drive, FaultKind *kind);
+// The outcome an injected fault gives op. A full disk in a write stores
+// nothing and reports no error: a short write.
+Outcome faultOutcome(FaultKind kind, FaultOp op);
+void faultsReset(); // clears the faults and the counts of attempts
+
+} // namespace vpc::dosimpl
+
+#endif

@@ -1,0 +1,65 @@
+// The host file system under the drives (inside the service): a drive's
+// directory opened as its root, directories below it walked one component
+// at a time without following symbolic links, and the visible entries of
+// a directory (regular files and directories with valid 8.3 names).
+#ifndef PLATFORM_DOSFS_HOSTFS_H
+#define PLATFORM_DOSFS_HOSTFS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dosfs/errors.h"
+
+namespace vpc::dosimpl {
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+  public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd &&o) noexcept : fd_(o.release()) {}
+    Fd &operator=(Fd &&o) noexcept;
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd();
+    int get() const { return fd_; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    bool valid() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+struct HostEntry {
+    std::string host; // the name on the host
+    std::string dos;  // its DOS name
+    bool directory = false;
+    uint8_t attributes = 0; // DOS attributes
+    uint32_t sizeBytes = 0;
+    uint16_t time = 0, date = 0; // DOS encoding of the modification time
+};
+
+// The root of drive, checked for a medium: a missing root (or an empty
+// one on a CD-ROM) is "drive not ready".
+Outcome openRoot(int drive, bool write, Fd *out);
+// The medium of drive is still there (a CD-ROM's root, not empty; a hard
+// disk's root), as openRoot checks it, without keeping anything open.
+Outcome checkMedium(int drive, bool write);
+// Opens the directory dir (components from the root) of drive.
+Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out);
+// The visible entries of an open directory, sorted by DOS name, one per
+// DOS name. 0 or an errno.
+int listDirectory(int dirFd, std::vector<HostEntry> *out);
+// The visible entry named dosName in an open directory. 0, ENOENT or an
+// errno. Without hidden, out->attributes holds only the bits the mode
+// gives (directory, read-only), and the extended attribute is not read.
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden = true);
+
+} // namespace vpc::dosimpl
+
+#endif
