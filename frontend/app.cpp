@@ -14,6 +14,7 @@
 #include <exception>
 #include <iostream>
 
+#include "frontend/headless.h"
 #include "frontend/options.h"
 #include "frontend/termcaps.h"
 #include "frontend/terminal.h"
@@ -91,6 +92,7 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
         return 0;
     }
     if (!mapDrives(options, &error)) return fail(error);
+    if (options.headless) return runHeadless(options, entry);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return fail("standard input and output must be a terminal");
     bool utf8 = localeIsUtf8();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/key_names.h"
+
 namespace frontend {
 
 namespace {
@@ -46,12 +48,21 @@ bool parseDrive(const std::string &option, const std::string &value, vpc::DriveK
 }
 
 // The long options; the short option for each is its val where it has one.
-enum OptionId { OPT_HELP = 'h', OPT_VERSION = 256, OPT_DRIVE, OPT_CDROM, OPT_ADAPTER, OPT_ROWS };
+enum OptionId {
+    OPT_HELP = 'h',
+    OPT_VERSION = 256,
+    OPT_DRIVE,
+    OPT_CDROM,
+    OPT_ADAPTER,
+    OPT_ROWS,
+    OPT_KEYS
+};
 const struct option longOptions[] = {
     {"drive", required_argument, nullptr, OPT_DRIVE},
     {"cdrom", required_argument, nullptr, OPT_CDROM},
     {"adapter", required_argument, nullptr, OPT_ADAPTER},
     {"rows", required_argument, nullptr, OPT_ROWS},
+    {"keys", required_argument, nullptr, OPT_KEYS},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -96,6 +107,15 @@ bool setRows(const std::string &value, Options *options, std::string *error) {
     return true;
 }
 
+bool setKeys(const std::string &value, Options *options, std::string *error) {
+    if (options->headless) {
+        *error = "--keys is given twice";
+        return false;
+    }
+    options->headless = true;
+    return parseKeyNames(value, &options->keys, error);
+}
+
 } // namespace
 
 bool parseOptions(int argc, const char *const *argv, Options *options, std::string *error) {
@@ -136,6 +156,9 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
         case OPT_ADAPTER:
             ok = setAdapter(value, options, error);
             break;
+        case OPT_KEYS:
+            ok = setKeys(value, options, error);
+            break;
         case OPT_ROWS:
             ok = setRows(value, options, error);
             rowsGiven = true;
@@ -160,7 +183,7 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
 
 std::string usageText() {
     return "Usage: keldinst [--drive L=DIR]... [--cdrom L=PATH]... [--adapter ADAPTER]\n"
-           "                [--rows 25|43|50] [--help] [--version]\n"
+           "                [--rows 25|43|50] [--keys KEYS] [--help] [--version]\n"
            "\n"
            "Runs the installer on a virtual PC in this terminal. The installer copies\n"
            "the files of \\KELDINST on the CD-ROM drive into a new directory \\KELD\n"
@@ -172,6 +195,11 @@ std::string usageText() {
            "  --adapter A      the video adapter: mda, cga, ega, vga (the default),\n"
            "                   ega-mono or vga-mono\n"
            "  --rows N         text rows: 25 (the default), 43 (EGA, VGA) or 50 (VGA)\n"
+           "  --keys KEYS      run unattended, without a terminal: KEYS, separated by\n"
+           "                   commas, answer the installer's key waits in turn\n"
+           "                   (a letter or digit, Enter, Esc, Tab, Space, Backspace,\n"
+           "                   Del, Ins, Home, End, Left, Right, Up, Down, F1-F10,\n"
+           "                   Ctrl-Break); exit status 3 when they run out\n"
            "  --help           this text\n"
            "  --version        the version\n"
            "\n"
@@ -182,7 +210,8 @@ std::string usageText() {
            "(milliseconds, default 25) is how long Esc waits for a key sequence.\n"
            "\n"
            "Exit status: 0 after a successful installation, 255 when it was refused,\n"
-           "cancelled or failed, 2 for a wrong command line or no terminal.\n";
+           "cancelled or failed, 2 for a wrong command line or no terminal, 3 when\n"
+           "the keys of --keys ran out.\n";
 }
 
 std::string versionText() {

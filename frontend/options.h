@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/keys.h"
 #include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 
@@ -26,6 +27,8 @@ struct Options {
     uint16_t rows = 25;
     bool help = false;
     bool version = false;
+    bool headless = false;      // --keys: an unattended run
+    std::vector<KeyEvent> keys; // what --keys lists
 };
 
 // false with a one-line reason (without the program's name) in *error.

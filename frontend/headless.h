@@ -1,0 +1,30 @@
+// keldinst --keys: the installer run unattended, without a terminal. The
+// keys of the list answer the program's key waits; the exit status is the
+// program's, or 3 when it waited for a key after the last one (then one
+// line on standard error gives the status line's text).
+#ifndef FRONTEND_HEADLESS_H
+#define FRONTEND_HEADLESS_H
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/headless_driver.h"
+#include "frontend/options.h"
+
+namespace frontend {
+
+// The exit status when the keys ran out.
+const int EXIT_KEYS_RAN_OUT = 3;
+
+// Runs entry on the virtual PC with the options' keys, adapter and rows;
+// the drives are mapped already.
+int runHeadless(const Options &options, int16_t (*entry)());
+
+// The text of the status line (the row the screen module uses for it, when
+// it holds a status line: a blank first cell in its attribute), as UTF-8
+// without the blanks around it; empty when the screen shows none.
+std::string statusLineText(const vpc::ScreenView &view);
+
+} // namespace frontend
+
+#endif

@@ -1,0 +1,113 @@
+// keldinst --keys: whole unattended runs of the real program, with standard
+// input from /dev/null and no terminal anywhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/frontend/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A CD with a small \KELDINST (an empty file, one of every byte value,
+// one of several copy chunks) and an empty hard disk.
+class Unattended : public testing::Test {
+  protected:
+    std::string keldinst, root, cd, hd;
+    std::set<std::string> names;
+
+    void SetUp() override {
+        keldinst = fetest::keldinstPath();
+        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+        root = fetest::makeTempDir();
+        cd = root + "/cd";
+        hd = root + "/hd";
+        fs::create_directories(cd + "/KELDINST");
+        fs::create_directories(hd);
+        std::string bytes, big;
+        for (int i = 0; i < 256; i++)
+            bytes += char(i);
+        for (int i = 0; i < 70000; i++)
+            big += char((i * 7 + i / 251) & 0xFF);
+        put("EMPTY.DAT", "");
+        put("BYTES.BIN", bytes);
+        put("LEVELS.PAK", big);
+        put("KELD.CFG", "sound=on\r\n");
+    }
+    void TearDown() override { fetest::removeTree(root); }
+
+    void put(const std::string &name, const std::string &content) {
+        fetest::writeFile(cd + "/KELDINST/" + name, content);
+        names.insert(name);
+    }
+    fetest::Result run(const std::string &keys, std::vector<std::string> more = {}) {
+        std::vector<std::string> argv = {keldinst,  "--keys",  keys,     "--cdrom",
+                                         "D=" + cd, "--drive", "C=" + hd};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return fetest::run(argv);
+    }
+};
+
+TEST_F(Unattended, InstallsTheTreeByteForByte) {
+    fetest::Result r = run("y,Enter,Enter,Enter");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing is drawn";
+    EXPECT_EQ(r.err, "");
+    std::set<std::string> copied;
+    for (auto &e : fs::directory_iterator(hd + "/KELD"))
+        copied.insert(e.path().filename().string());
+    EXPECT_EQ(copied, names);
+    for (const std::string &name : names)
+        EXPECT_EQ(fetest::readFile(hd + "/KELD/" + name),
+                  fetest::readFile(cd + "/KELDINST/" + name))
+            << name;
+}
+
+// Each key waits for the program to wait for one: the beep of F (the field
+// holds one letter) flushes the keyboard, and keys typed ahead of it would
+// be lost.
+TEST_F(Unattended, KeysComeOneAtATime) {
+    fetest::Result r = run("y,E,F,Backspace,D,Enter,Enter,Enter");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fetest::readFile(hd + "/KELD/KELD.CFG"), "sound=on\r\n");
+}
+
+// Where the run ends, and what a script learns of it.
+TEST_F(Unattended, ExitStatusAndWhereTheKeysRanOut) {
+    const struct {
+        const char *keys;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"n", 255, ""},           // the terms refused
+        {"y,Esc,Enter", 255, ""}, // cancelled at the CD-ROM prompt
+        {"", 3, "keldinst: the keys ran out; the status line is empty\n"},
+        {"y", 3,
+         "keldinst: the keys ran out; the status line reads: Press escape (ESC) to cancel\n"},
+        {"y,Esc", 3, "keldinst: the keys ran out; the status line reads: Done.\n"},
+        // Q is no drive: a beep, and the prompt asks again.
+        {"y,Q,Enter", 3,
+         "keldinst: the keys ran out; the status line reads: Press escape (ESC) to cancel\n"},
+    };
+    for (auto &c : cases) {
+        fetest::Result r = run(c.keys);
+        EXPECT_EQ(r.status, c.status) << c.keys;
+        EXPECT_EQ(r.err, c.err) << c.keys;
+        EXPECT_EQ(r.out, "") << c.keys;
+        EXPECT_FALSE(fs::exists(hd + "/KELD")) << c.keys;
+    }
+}
+
+TEST_F(Unattended, WrongKeyNameIsACommandLineError) {
+    fetest::Result r = run("y,Enterr");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("keldinst: --keys: unknown key 'Enterr' (", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_FALSE(fs::exists(hd + "/KELD"));
+}
+
+} // namespace
