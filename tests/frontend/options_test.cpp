@@ -27,6 +27,19 @@ TEST(Options, NoneGiven) {
     EXPECT_EQ(o.adapter, vpc::Adapter::VgaColor);
     EXPECT_EQ(o.rows, 25);
     EXPECT_FALSE(o.help);
+    EXPECT_FALSE(o.headless);
+}
+
+// --keys makes the run unattended, also with an empty list.
+TEST(Options, Keys) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--keys", "y,Enter"}, &o, &error)) << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.keys, (std::vector<frontend::KeyEvent>{{0x1579, false}, {0x1C0D, false}}));
+    ASSERT_TRUE(parse({"--keys="}, &o, &error)) << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.keys.empty());
 }
 
 TEST(Options, DrivesInBothSpellings) {
@@ -101,6 +114,8 @@ TEST(Options, Errors) {
         {{"-x"}, "unknown option '-x' (try --help)"},
         {{"--bogus=1"}, "unknown option '--bogus=1' (try --help)"},
         {{"--rows"}, "--rows needs a value"},
+        {{"--keys"}, "--keys needs a value"},
+        {{"--keys", "y", "--keys", "n"}, "--keys is given twice"},
         {{"--rows="}, "--rows is 25, 43 or 50, not ''"},
         {{"--", "--help"}, "unexpected argument '--help' (try --help)"},
         {{"install", "--bogus"}, "unexpected argument 'install' (try --help)"},
