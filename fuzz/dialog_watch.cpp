@@ -13,6 +13,7 @@
 #include "hooks/clock.h"
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
 #include "window/window.h"
 
 extern "C" {

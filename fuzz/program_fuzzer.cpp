@@ -37,6 +37,7 @@
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
 
 namespace {
 

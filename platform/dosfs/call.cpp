@@ -1,7 +1,7 @@
 // The start of every DOS call.
 #include "platform/dosfs/call.h"
 #include "platform/dosfs/dircache.h"
-#include "platform/host/vpc.h"
+#include "platform/host/vpc_service.h"
 
 namespace vpc::dosimpl {
 

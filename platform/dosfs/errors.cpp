@@ -5,7 +5,7 @@
 
 #include "platform/dosfs/dircache.h"
 #include "platform/dosfs/errors.h"
-#include "platform/host/vpc.h"
+#include "platform/host/vpc_service.h"
 
 namespace vpc::dosimpl {
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/host/machine_internal.h"
+#include "platform/host/vpc_service.h"
 #include "platform/runtime.h"
 
 namespace vpc {

@@ -5,6 +5,18 @@
 #include <cstdint>
 
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
+#include "platform/host/vpc_service.h"
+
+namespace vpc {
+
+// The program's exit, carried to runProgram as an exception of the host.
+struct ProgramExit {
+    int status;
+};
+uint64_t bootNs(); // driver time of power-on
+
+} // namespace vpc
 
 namespace vpc::detail {
 

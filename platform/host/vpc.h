@@ -1,4 +1,7 @@
-// The virtual PC: the host implementation of the platform interface.
+// The virtual PC: the host implementation of the platform interface, and
+// what a driver needs to run it (this header). What the DOS service calls
+// inside the machine is in vpc_service.h, read-outs for tests and the
+// fuzzer in vpc_probe.h.
 //
 // One machine per process, on the program's own thread. A driver connects it
 // to the outside world: it supplies the clock, shows the screen, waits for
@@ -13,9 +16,6 @@
 #define PLATFORM_HOST_VPC_H
 
 #include <cstdint>
-#include <vector>
-
-#include "platform/bios.h"
 
 namespace vpc {
 
@@ -76,10 +76,6 @@ void powerOff();
 bool isPoweredOn();
 const MachineConfig &config();
 
-// The program's exit, carried to runProgram as an exception of the host.
-struct ProgramExit {
-    int status;
-};
 // Runs entry on the machine and then the exit-time list, as a program
 // returning from main does; returns the exit status 0-255. An exit from
 // inside the program (exitProgram, dosExit) ends up here too.
@@ -93,29 +89,11 @@ void pressCtrlBreak();
 // The key word of a plain ASCII character on a US keyboard (0 for none).
 uint16_t keyWordForChar(char c);
 
-// Inside the platform: used by the DOS service and tests.
-void deliveryPoint();                        // delivers what is due
-void raiseInterrupt(uint8_t intNo, Regs *r); // calls the vector's handler
-bool takeKey(uint16_t word);                 // removes the first key if it is word
-int keyCount();
-uint8_t *memory();       // the 1 MiB address space
-uint32_t tickCount();    // BIOS count at 0040h:006Ch
-uint64_t tickPeriodNs(); // 1e9 / 18.2065
-uint64_t bootNs();       // driver time of power-on
+// The length of one clock tick (1e9 / 18.2065 ns), for drivers that keep
+// virtual time.
+uint64_t tickPeriodNs();
+// The screen as the driver's present sees it, read at any time.
 ScreenView screenView();
-bool interruptsEnabled();
-
-struct PortWrite {
-    uint16_t port;
-    uint8_t value;
-};
-const std::vector<PortWrite> &portWrites(); // every outPort since power-on
-void clearPortWrites();
-uint32_t speakerHz(); // tone sounding now, 0 when silent
-
-// Heap accounting, for tests and the fuzzer.
-uint32_t heapInUse();
-uint32_t heapBlocks();
 
 } // namespace vpc
 

@@ -10,6 +10,7 @@
 
 #include "dialog/prompt.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
 #include "tests/dialog/dialog_fixture.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include "hooks/clock.h"
 #include "platform/dos.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
+#include "platform/host/vpc_service.h"
 #include "platform/runtime.h"
 #include "screen/screen.h"
 #include "tests/support/adapter_names.h"

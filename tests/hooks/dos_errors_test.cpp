@@ -17,6 +17,7 @@
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
 #include "tests/support/harness.h"
 
 namespace {

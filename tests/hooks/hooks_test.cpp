@@ -14,6 +14,8 @@
 #include "input/keyboard.h"
 #include "platform/dos.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
+#include "platform/host/vpc_service.h"
 #include "platform/runtime.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"

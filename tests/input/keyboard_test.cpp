@@ -3,6 +3,7 @@
 
 #include "input/keyboard.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
 #include "tests/support/harness.h"
 
 namespace {

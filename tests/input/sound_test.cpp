@@ -9,6 +9,7 @@
 #include "input/sound.h"
 #include "platform/bios.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
 #include "tests/support/harness.h"
 
 namespace {

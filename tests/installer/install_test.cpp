@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/faults.h"
+#include "platform/host/vpc_probe.h"
 #include "screen/screen.h"
 #include "tests/installer/install_fixture.h"
 #include "tests/installer/screen_text.h"

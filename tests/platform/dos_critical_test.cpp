@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/host/vpc_probe.h"
+#include "platform/host/vpc_service.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
+#include "platform/host/vpc_service.h"
 #include "platform/runtime.h"
 #include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"

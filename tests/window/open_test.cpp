@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/vpc_probe.h"
 #include "platform/runtime.h"
 #include "tests/window/window_fixture.h"
 

@@ -10,6 +10,7 @@
 
 #include "platform/bios.h"
 #include "platform/host/vpc.h"
+#include "platform/host/vpc_probe.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"
 #include "window/window.h"
