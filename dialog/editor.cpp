@@ -1,7 +1,7 @@
 // The line editor: insert-mode editing of a copy of the caller's text in a
 // fixed-width field written straight into video memory, with horizontal
 // scrolling and a fresh default text that the first printable key replaces.
-#include "dialog/prompt.h"
+#include "dialog/editor.h"
 
 #include "input/keyboard.h"
 #include "input/sound.h"
@@ -10,7 +10,7 @@
 char editBuffer[EDIT_MAX_LEN + 1];
 uint8_t fieldFillChar = 0xFA;
 
-void promptReset(void) {
+void editorReset(void) {
     for (int16_t i = 0; i <= EDIT_MAX_LEN; i++)
         editBuffer[i] = 0;
     fieldFillChar = 0xFA;
@@ -32,10 +32,6 @@ struct Editor {
     int16_t redraw;
 };
 
-uint16_t fieldOffset(const Editor &ed) {
-    return (uint16_t)(((ed.row - 1) * screen.screenCols + (ed.column - 1)) * 2);
-}
-
 // Scrolls so that the cursor lies in the field, repaints when needed and
 // places the hardware cursor.
 void refresh(Editor &ed) {
@@ -49,7 +45,7 @@ void refresh(Editor &ed) {
         ed.redraw = REDRAW_FIELD;
     }
     if (ed.redraw == REDRAW_FIELD) {
-        screen.cellOffset = fieldOffset(ed);
+        seekCell(ed.row, ed.column);
         for (int16_t i = 0; i < ed.width; i++) {
             if (ed.scroll + i < ed.len) {
                 screen.textAttr = ed.fresh ? ed.scheme->selected : ed.scheme->normal;
@@ -179,7 +175,7 @@ int16_t editField(char *buffer, int16_t row, int16_t column, int16_t width, int1
         }
         if (freshness == ENDS_FRESH && ed.fresh) {
             ed.fresh = false;
-            screen.cellOffset = fieldOffset(ed);
+            seekCell(ed.row, ed.column);
             vputattrn(scheme->normal, ed.width);
         }
     }

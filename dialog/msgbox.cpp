@@ -49,7 +49,7 @@ void drawLines(const char *text, int16_t lines, int16_t width) {
 
 void drawButtons(const ButtonSet *set, int16_t selection, int16_t row, int16_t col,
                  const ColorScheme *scheme) {
-    screen.cellOffset = (uint16_t)(((row - 1) * screen.screenCols + (col - 1)) * 2);
+    seekCell(row, col);
     for (int16_t i = 0; i < set->count; i++) {
         uint16_t hot;
         if (i == selection) {

@@ -1,4 +1,4 @@
-// The modal message box and the dialog colours and button labels.
+// The modal message box and its button labels.
 //
 // messageBox opens a framed, shadowed window from the static window pool in
 // the middle of the screen, shows up to 15 centred lines of text under an
@@ -14,14 +14,7 @@
 
 #include <stdint.h>
 
-// Colours of a dialog; only the low byte (a text attribute) of each is used.
-// Callers own their schemes; the dialogs only read them.
-struct ColorScheme {
-    uint16_t normal;         // window, text, buttons that are not selected
-    uint16_t hotkey;         // hotkey character of a button not selected
-    uint16_t selected;       // the selected button; a prompt's fresh default
-    uint16_t selectedHotkey; // hotkey character of the selected button
-};
+#include "dialog/color_scheme.h"
 
 // One row of the button table: 1 to 3 labels, left to right; the pointers
 // beyond count are null.

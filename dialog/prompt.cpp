@@ -3,31 +3,53 @@
 // from the static pool.
 #include "dialog/prompt.h"
 
-#include "dialog/msgbox.h"
+#include "dialog/editor.h"
 #include "platform/runtime.h"
 #include "screen/screen.h"
 #include "window/window.h"
 
+namespace {
+
+// The prompt's row of the text area: a blank margin, the prompt, the opening
+// of the field, the field, the closing bracket and a blank margin.
+const char FIELD_OPENING[] = ": [";
+const char FIELD_CLOSING = ']';
+const int16_t MARGIN = 1;
+const int16_t OPENING_LEN = int16_t(sizeof FIELD_OPENING - 1);
+const int16_t CLOSING_LEN = 1;
+const int16_t FRAME_CELLS = 2;      // the frame's columns, or rows, around the text area
+const int16_t PROMPT_ROW = 2;       // of the three text rows
+const int16_t PROMPT_HEIGHT = 5;    // three text rows in the frame
+const int16_t SCREEN_SPARE = 10;    // columns beside the widest window
+const int16_t FIELD_SPARE_CELL = 1; // the cell after maxLen characters
+
+} // namespace
+
 int16_t promptBox(const char *prompt, char *buffer, int16_t maxLen, const char *title,
                   const ColorScheme *scheme) {
+    // Widths count cells of the text area.
     int16_t promptLen = (int16_t)strLength(prompt);
-    int16_t field = maxLen + 1;
-    int16_t width = promptLen + field + 6; // interior width
-    int16_t widest = screen.screenCols - 10;
+    int16_t field = maxLen + FIELD_SPARE_CELL;
+    int16_t width = MARGIN + promptLen + OPENING_LEN + field + CLOSING_LEN + MARGIN;
+    int16_t widest = screen.screenCols - SCREEN_SPARE;
     if (width > widest) {
         field -= width - widest; // the field shrinks and the editor scrolls
         width = widest;
     }
-    int16_t top = (screen.screenRows - 5) / 2 + 1;
-    int16_t left = (screen.screenCols - (width + 2)) / 2 + 1;
-    wopen(top, left, 5, width + 2, scheme->normal, WIN_SHADOW | WIN_STATIC);
+    int16_t top = (screen.screenRows - PROMPT_HEIGHT) / 2 + 1;
+    int16_t left = (screen.screenCols - (width + FRAME_CELLS)) / 2 + 1;
+    wopen(top, left, PROMPT_HEIGHT, width + FRAME_CELLS, scheme->normal, WIN_SHADOW | WIN_STATIC);
     wtitle(title);
-    wgotoxy(2, 2);
+    // Columns of the text area, from 1.
+    int16_t promptCol = 1 + MARGIN;
+    int16_t fieldCol = promptCol + promptLen + OPENING_LEN;
+    wgotoxy(PROMPT_ROW, promptCol);
     wputs(prompt);
-    wputs(": [");
-    wgotoxy(2, width - 1);
-    wputc(']');
-    int16_t result = editField(buffer, top + 2, left + promptLen + 5, field, maxLen, scheme);
+    wputs(FIELD_OPENING);
+    wgotoxy(PROMPT_ROW, fieldCol + field);
+    wputc(FIELD_CLOSING);
+    // The text area starts one row and one column inside the frame.
+    int16_t result = editField(buffer, top + PROMPT_ROW, left + fieldCol, field, maxLen, scheme);
     wclose();
     return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/editor.h"
 #include "dialog/msgbox.h"
 #include "dialog/prompt.h"
 #include "fuzz/sandbox.h"

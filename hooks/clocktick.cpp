@@ -11,8 +11,6 @@ int16_t clockCountdown = 0;
 
 const uint16_t BDA_TICK_HIGH = BDA_TICK_COUNT + 2; // whole "hours" of 65536 ticks
 const uint16_t BDA_TICK_MID = BDA_TICK_COUNT + 1;  // 1/256 of such an hour
-const uint16_t RETRACE_PORT = 0x3DA;
-const uint8_t RETRACE_BIT = 0x01;
 
 static uint8_t digit(uint16_t value) {
     return uint8_t('0' + value);
@@ -39,9 +37,7 @@ void clockCompose(void) {
 }
 
 void clockPaint(void) {
-    // Row and column count are below 256: an 8-bit by 8-bit product.
-    uint16_t product = uint16_t(uint8_t(clockRow) * uint8_t(screen.screenCols));
-    uint16_t dest = uint16_t((product + clockCol) * 2);
+    uint16_t dest = cellOffsetOf(int16_t(clockRow + 1), int16_t(clockCol + 1));
     if (screen.snowCheck == 0) {
         pokeBlock(screen.videoSeg, dest, clockCells, sizeof clockCells);
         return;
@@ -49,14 +45,10 @@ void clockPaint(void) {
     // Each word goes in at the start of a retrace, with interrupts off only
     // for the wait on the retrace and the write itself.
     for (int16_t i = 0; i < CLOCK_CELLS; i++) {
-        while (inPort(RETRACE_PORT) & RETRACE_BIT) {
-        }
-        disableInterrupts();
-        while (!(inPort(RETRACE_PORT) & RETRACE_BIT)) {
-        }
         uint16_t cell = uint16_t(clockCells[i * 2] | clockCells[i * 2 + 1] << 8);
+        retraceBegin();
         pokeWord(screen.videoSeg, uint16_t(dest + i * 2), cell);
-        enableInterrupts();
+        retraceEnd();
     }
 }
 

@@ -3,15 +3,13 @@
 
 #include "dialog/msgbox.h"
 #include "dialog/prompt.h"
+#include "installer/schemes.h"
 #include "installer/texts.h"
 #include "platform/runtime.h"
 #include "screen/screen.h"
 
 char sourceDrive[DRIVE_STRING_SIZE] = "D";
 char targetDrive[DRIVE_STRING_SIZE] = "C";
-
-const ColorScheme promptScheme = {0x1F, 0x7F, 0x0F, 0x00};
-const ColorScheme floppyScheme = {0x30, 0x3F, 0x07, 0x0F};
 
 namespace {
 

@@ -6,16 +6,11 @@
 
 #include <stdint.h>
 
-struct ColorScheme;
-
 // One letter and the terminator; start values "D" and "C". Each prompt
 // edits its buffer in place, so it shows the letter last entered.
 const int16_t DRIVE_STRING_SIZE = 2;
 extern char sourceDrive[DRIVE_STRING_SIZE];
 extern char targetDrive[DRIVE_STRING_SIZE];
-
-extern const ColorScheme promptScheme;
-extern const ColorScheme floppyScheme;
 
 // 1 when an entry was accepted (the buffer holds it, upper-cased; an empty
 // entry or any character but A and B passes), 0 when the user pressed Esc

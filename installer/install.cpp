@@ -3,6 +3,7 @@
 
 #include "dialog/msgbox.h"
 #include "installer/copy.h"
+#include "installer/schemes.h"
 #include "installer/texts.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
@@ -10,9 +11,6 @@
 #include "window/window.h"
 
 namespace {
-
-// The colours of the error boxes; the values of the installer's main scheme.
-const ColorScheme errorBoxScheme = {0x30, 0x3F, 0x47, 0x4F};
 
 const uint16_t FIND_NORMAL_FILES = 0;
 const uint16_t FIND_WITH_DIRECTORIES = ATTR_DIRECTORY;
@@ -46,7 +44,7 @@ void restoreStart(const StartPlace *start) {
 }
 
 int16_t fail(const char *text, const StartPlace *start) {
-    messageBox(text, errorTitle, BUTTONS_OK, &errorBoxScheme);
+    messageBox(text, errorTitle, BUTTONS_OK, &mainScheme);
     restoreStart(start);
     return 0;
 }

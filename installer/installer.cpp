@@ -8,8 +8,6 @@
 #include "platform/runtime.h"
 #include "screen/screen.h"
 
-const ColorScheme mainScheme = {0x30, 0x3F, 0x47, 0x4F};
-
 namespace {
 
 const int16_t CHOICE_RETRY = 1;

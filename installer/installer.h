@@ -4,7 +4,8 @@
 //
 // The installer's pieces each have their own header: terms.h (the terms
 // screen), desktop.h, driveprompt.h (drive prompts), install.h (installation
-// procedure), copy.h (file copy) and texts.h (texts and build settings).
+// procedure), copy.h (file copy), schemes.h (dialog colours) and texts.h
+// (texts and build settings).
 #ifndef INSTALLER_INSTALLER_H
 #define INSTALLER_INSTALLER_H
 
@@ -14,14 +15,9 @@
 #include "installer/desktop.h"
 #include "installer/driveprompt.h"
 #include "installer/install.h"
+#include "installer/schemes.h"
 #include "installer/terms.h"
 #include "installer/texts.h"
-
-struct ColorScheme;
-
-// The installer's colours: the critical-error box, the same-drive box and
-// the outcome boxes.
-extern const ColorScheme mainScheme;
 
 // 0 after a successful installation, -1 otherwise; the exit status is the
 // low byte (0 or 255). The command line is not read.

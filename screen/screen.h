@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "platform/bios.h"
+
 struct ScreenState {
     uint16_t videoSeg;   // B800h colour, B000h monochrome
     uint16_t cellOffset; // byte offset of the next cell operation; always even
@@ -24,6 +26,33 @@ struct ScreenState {
 };
 
 extern ScreenState screen;
+
+// Byte offset in videoSeg of the cell at row, col (from 1).
+inline uint16_t cellOffsetOf(int16_t row, int16_t col) {
+    return uint16_t(((row - 1) * screen.screenCols + (col - 1)) * 2);
+}
+// Puts cellOffset on the cell at row, col (from 1).
+inline void seekCell(int16_t row, int16_t col) {
+    screen.cellOffset = cellOffsetOf(row, col);
+}
+
+// The pacing of one access to video memory on a snowing adapter (the colour
+// adapter's status port, 3DAh, bit 0 set during a retrace). retraceBegin
+// waits, interrupts enabled, until the display is being drawn, then masks
+// interrupts and waits for the next retrace to begin; the caller makes its
+// one access and calls retraceEnd, which enables interrupts again.
+const uint16_t CGA_STATUS_PORT = 0x3DA;
+const uint8_t STATUS_RETRACE = 0x01;
+inline void retraceBegin(void) {
+    while (inPort(CGA_STATUS_PORT) & STATUS_RETRACE) {
+    }
+    disableInterrupts();
+    while (!(inPort(CGA_STATUS_PORT) & STATUS_RETRACE)) {
+    }
+}
+inline void retraceEnd(void) {
+    enableInterrupts();
+}
 
 // The status line: its row (default 25) and attribute (default 70h).
 extern int16_t statusRow;

@@ -1,5 +1,4 @@
 // The status line: one row in its own attribute.
-#include "screen/cell_access.h"
 #include "screen/screen.h"
 
 void setStatusLine(int16_t row, uint16_t attr) {
@@ -10,7 +9,7 @@ void setStatusLine(int16_t row, uint16_t attr) {
 
 void clearStatusLine(void) {
     screen.textAttr = statusAttr;
-    screen.cellOffset = cellOffsetOf(statusRow, 1);
+    seekCell(statusRow, 1);
     vputcn(' ', screen.screenCols);
 }
 
@@ -18,7 +17,7 @@ void clearStatusLine(void) {
 // the row is cut at the last column, so nothing lands on the row below.
 void statusText(const char *text) {
     screen.textAttr = statusAttr;
-    screen.cellOffset = cellOffsetOf(statusRow, 1);
+    seekCell(statusRow, 1);
     vputc(' ');
     int16_t room = int16_t(screen.screenCols - 1);
     for (; *text && room > 0; text++, room--)

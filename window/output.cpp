@@ -24,8 +24,7 @@ const int16_t CARRIAGE_RETURN = 0x0D;
 void putPrintable(WindowView *v, int16_t ch, bool wrap) {
     if (uint16_t(v->cursorRow) < uint16_t(v->rows - 2) &&
         uint16_t(v->cursorCol) < uint16_t(v->cols - 2)) {
-        screen.cellOffset =
-            uint16_t(2 * ((v->top + v->cursorRow) * screen.screenCols + v->left + v->cursorCol));
+        seekCell(int16_t(v->top + 1 + v->cursorRow), int16_t(v->left + 1 + v->cursorCol));
         vputcell(uint16_t((v->attr & 0xFF) << 8 | (ch & 0xFF)));
         v->cursorCol++;
     }

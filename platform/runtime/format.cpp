@@ -24,11 +24,14 @@ void putRepeated(Output *out, char c, int32_t n) {
         out->buf[out->len++] = c;
 }
 
+// One conversion as the format states it: flags, width, precision, size
+// and the conversion character.
 struct Conversion {
     bool left, zero, plus, space, alternate;
     int32_t width;     // 0: none
     int32_t precision; // -1: none
     bool isLong;
+    char type; // 'd', 's', ...; 0 when the format ended inside the conversion
 };
 
 int32_t readNumber(const char **p) {
@@ -91,12 +94,102 @@ void putInteger(Output *out, const Conversion *conv, unsigned long magnitude, bo
     if (conv->left) putRepeated(out, ' ', pad);
 }
 
+// Reads a conversion from just after its '%', taking a '*' width or
+// precision from args; p is left on the conversion character.
+Conversion readConversion(const char **p, va_list *args) {
+    Conversion conv = {false, false, false, false, false, 0, -1, false, 0};
+    for (;; (*p)++) {
+        if (**p == '-')
+            conv.left = true;
+        else if (**p == '0')
+            conv.zero = true;
+        else if (**p == '+')
+            conv.plus = true;
+        else if (**p == ' ')
+            conv.space = true;
+        else if (**p == '#')
+            conv.alternate = true;
+        else
+            break;
+    }
+    if (**p == '*') {
+        (*p)++;
+        int w = va_arg(*args, int);
+        if (w < 0) {
+            conv.left = true;
+            w = w < -FIELD_LIMIT ? FIELD_LIMIT : -w;
+        }
+        conv.width = w > FIELD_LIMIT ? FIELD_LIMIT : w;
+    } else {
+        conv.width = readNumber(p);
+    }
+    if (**p == '.') {
+        (*p)++;
+        if (**p == '*') {
+            (*p)++;
+            int prec = va_arg(*args, int);
+            conv.precision = prec < 0 ? -1 : (prec > FIELD_LIMIT ? FIELD_LIMIT : prec);
+        } else {
+            conv.precision = readNumber(p);
+        }
+    }
+    if (**p == 'l') {
+        conv.isLong = true;
+        (*p)++;
+    }
+    conv.type = **p;
+    return conv;
+}
+
+// Writes the conversion with its argument from args; false for a
+// conversion character it does not know (nothing written, nothing taken).
+bool putConversion(Output *out, const Conversion *conv, va_list *args) {
+    switch (conv->type) {
+    case 'd':
+    case 'i': {
+        long v = conv->isLong ? va_arg(*args, long) : long(va_arg(*args, int));
+        unsigned long magnitude = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
+        putInteger(out, conv, magnitude, v < 0, conv->type);
+        return true;
+    }
+    case 'u':
+    case 'x':
+    case 'X': {
+        unsigned long v =
+            conv->isLong ? va_arg(*args, unsigned long) : (unsigned long)va_arg(*args, unsigned);
+        putInteger(out, conv, v, false, conv->type);
+        return true;
+    }
+    case 'c': {
+        char c = char(va_arg(*args, int));
+        putPadded(out, conv, &c, 1);
+        return true;
+    }
+    case 's': {
+        const char *s = va_arg(*args, const char *);
+        if (!s) s = "(null)";
+        int32_t len = 0;
+        while (s[len] && (conv->precision < 0 || len < conv->precision))
+            len++;
+        putPadded(out, conv, s, len);
+        return true;
+    }
+    case '%':
+        put(out, '%');
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int16_t formatTextV(char *buf, size_t size, const char *format, va_list args) {
     if (!buf || size == 0) return 0;
     Output out = {buf, size - 1, 0};
     if (out.room > size_t(FIELD_LIMIT)) out.room = size_t(FIELD_LIMIT);
+    va_list ap;
+    va_copy(ap, args);
     const char *p = format ? format : "";
     while (*p) {
         if (*p != '%') {
@@ -104,91 +197,18 @@ int16_t formatTextV(char *buf, size_t size, const char *format, va_list args) {
             continue;
         }
         const char *start = p++;
-        Conversion conv = {false, false, false, false, false, 0, -1, false};
-        for (;; p++) {
-            if (*p == '-')
-                conv.left = true;
-            else if (*p == '0')
-                conv.zero = true;
-            else if (*p == '+')
-                conv.plus = true;
-            else if (*p == ' ')
-                conv.space = true;
-            else if (*p == '#')
-                conv.alternate = true;
-            else
-                break;
-        }
-        if (*p == '*') {
-            p++;
-            int w = va_arg(args, int);
-            if (w < 0) {
-                conv.left = true;
-                w = w < -FIELD_LIMIT ? FIELD_LIMIT : -w;
-            }
-            conv.width = w > FIELD_LIMIT ? FIELD_LIMIT : w;
-        } else {
-            conv.width = readNumber(&p);
-        }
-        if (*p == '.') {
-            p++;
-            if (*p == '*') {
-                p++;
-                int prec = va_arg(args, int);
-                conv.precision = prec < 0 ? -1 : (prec > FIELD_LIMIT ? FIELD_LIMIT : prec);
-            } else {
-                conv.precision = readNumber(&p);
-            }
-        }
-        if (*p == 'l') {
-            conv.isLong = true;
-            p++;
-        }
-        char conversion = *p;
-        switch (conversion) {
-        case 'd':
-        case 'i': {
-            long v = conv.isLong ? va_arg(args, long) : long(va_arg(args, int));
-            unsigned long magnitude = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
-            putInteger(&out, &conv, magnitude, v < 0, conversion);
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X': {
-            unsigned long v =
-                conv.isLong ? va_arg(args, unsigned long) : (unsigned long)va_arg(args, unsigned);
-            putInteger(&out, &conv, v, false, conversion);
-            break;
-        }
-        case 'c': {
-            char c = char(va_arg(args, int));
-            putPadded(&out, &conv, &c, 1);
-            break;
-        }
-        case 's': {
-            const char *s = va_arg(args, const char *);
-            if (!s) s = "(null)";
-            int32_t len = 0;
-            while (s[len] && (conv.precision < 0 || len < conv.precision))
-                len++;
-            putPadded(&out, &conv, s, len);
-            break;
-        }
-        case '%':
-            put(&out, '%');
-            break;
-        default:
+        Conversion conv = readConversion(&p, &ap);
+        if (!putConversion(&out, &conv, &ap)) {
             // Not a conversion of ours: the text goes out as written. A
             // format that ends inside the conversion ends here too.
             for (const char *q = start; q < p; q++)
                 put(&out, *q);
-            if (conversion == 0) continue;
-            put(&out, conversion);
-            break;
+            if (conv.type == 0) break;
+            put(&out, conv.type);
         }
         p++;
     }
+    va_end(ap);
     buf[out.len] = 0;
     return int16_t(out.len);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/editor.h"
 #include "dialog/prompt.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"

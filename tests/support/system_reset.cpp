@@ -8,7 +8,7 @@
     X(soundReset)                                                                                  \
     X(windowReset)                                                                                 \
     X(msgboxReset)                                                                                 \
-    X(promptReset)                                                                                 \
+    X(editorReset)                                                                                 \
     X(hooksReset)                                                                                  \
     X(clockReset)                                                                                  \
     X(installerReset)
