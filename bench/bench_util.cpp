@@ -98,17 +98,4 @@ int runCommand(const std::vector<std::string> &argv) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-void KeyListDriver::waitInput(uint64_t deadlineNs, vpc::WaitReason reason) {
-    if (reason == vpc::WaitReason::Key) {
-        vpc::pressKey(next_ < keys_.size() ? keys_[next_++] : 0x011B);
-        return;
-    }
-    while (monotonicNs() < deadlineNs) {
-    }
-}
-
-std::vector<uint16_t> installKeys() {
-    return {0x1559, vpc::keyWordForChar('E'), 0x1C0D, 0x1C0D, 0x1C0D};
-}
-
 } // namespace bench

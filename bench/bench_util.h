@@ -1,14 +1,12 @@
 // Helpers of the benchmarks: wall and CPU clocks, a scratch directory that
 // is removed again, deterministic file trees, the median of samples, and
-// a headless driver that answers the program's key waits from a list.
+// child processes.
 #ifndef BENCH_BENCH_UTIL_H
 #define BENCH_BENCH_UTIL_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/host/vpc.h"
 
 namespace bench {
 
@@ -39,24 +37,6 @@ void settle();
 
 // Runs argv as a child process; its exit status, or -1.
 int runCommand(const std::vector<std::string> &argv);
-
-// Answers key waits with the keys in order (Esc when none is left); the
-// clock is the real one, so timer ticks come as in a real run.
-class KeyListDriver : public vpc::Driver {
-  public:
-    explicit KeyListDriver(std::vector<uint16_t> keys) : keys_(std::move(keys)) {}
-    uint64_t nowNs() override { return monotonicNs(); }
-    void present(const vpc::ScreenView &) override {}
-    void waitInput(uint64_t deadlineNs, vpc::WaitReason reason) override;
-    void sound(uint32_t) override {}
-
-  private:
-    std::vector<uint16_t> keys_;
-    size_t next_ = 0;
-};
-
-// Y on the terms screen, E for the CD-ROM, Enter for C, Enter on the end.
-std::vector<uint16_t> installKeys();
 
 } // namespace bench
 

@@ -1,14 +1,15 @@
 // The installer against cp -r, side by side on the same disk: a tree of
 // about 200 MB in 100 files and a tree of 5000 small files, each copied
 // from a CD-ROM directory into \KELD of a hard disk directory. Each
-// installation runs the whole program (terms, prompts, copy, final box) in
-// a child process, as cp does; both read the source from the page cache.
+// installation is a whole keldinst process run unattended (--keys: terms,
+// prompts, copy, final box), as cp is one; both read the source from the
+// page cache.
 // Prints the median wall times of the repetitions and their ratio, and
 // beside them a plain read/write loop with a 128 KiB buffer, in a child
 // process too: what moving every byte through a program's own buffer costs
 // on this machine, however the program does it.
 //
-//   bench_install [repetitions [large|small|one]]
+//   bench_install KELDINST [repetitions [large|small|one]]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,38 +23,20 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "installer/installer.h"
-#include "platform/dosfs/drives.h"
-#include "platform/host/vpc.h"
 
 namespace {
 
 using namespace bench;
 
-// One installation of cd/KELDINST into hd/KELD, in a child; seconds.
-double timeInstall(const std::string &cd, const std::string &hd) {
+// One installation of cd/KELDINST into hd/KELD by the keldinst program;
+// seconds.
+double timeInstall(const std::string &keldinst, const std::string &cd, const std::string &hd) {
     uint64_t start = monotonicNs();
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string error;
-        if (!vpc::mapDrive('C', hd, vpc::DriveKind::FixedDisk, &error) ||
-            !vpc::mapDrive('E', cd, vpc::DriveKind::CdRom, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            _exit(2);
-        }
-        KeyListDriver driver(installKeys());
-        vpc::MachineConfig config;
-        vpc::powerOn(config, &driver);
-        int status = vpc::runProgram(installerMain);
-        vpc::powerOff();
-        _exit(status);
-    }
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0) {
-    }
+    int status = runCommand(
+        {keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom", "D=" + cd, "--drive", "C=" + hd});
     double t = seconds(monotonicNs() - start);
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-        std::fprintf(stderr, "the installation failed (status %d)\n", WEXITSTATUS(st));
+    if (status != 0) {
+        std::fprintf(stderr, "the installation failed (status %d)\n", status);
         std::exit(1);
     }
     return t;
@@ -102,7 +85,8 @@ double timeLoop(const std::string &from, const std::string &to) {
     return seconds(monotonicNs() - start);
 }
 
-void compare(const char *what, int files, uint32_t minBytes, uint32_t maxBytes, int reps) {
+void compare(const std::string &keldinst, const char *what, int files, uint32_t minBytes,
+             uint32_t maxBytes, int reps) {
     ScratchDir dir("install");
     std::string cd = dir.path() + "/cd", hd = dir.path() + "/hd", cpTarget = dir.path() + "/cp";
     uint64_t bytes = makeTree(cd + "/KELDINST", files, minBytes, maxBytes);
@@ -115,7 +99,7 @@ void compare(const char *what, int files, uint32_t minBytes, uint32_t maxBytes, 
         double c = timeCopy(cd + "/KELDINST", cpTarget + "/KELD");
         removeTree(cpTarget + "/KELD");
         settle();
-        double k = timeInstall(cd, hd);
+        double k = timeInstall(keldinst, cd, hd);
         removeTree(hd + "/KELD");
         settle();
         double l = timeLoop(cd + "/KELDINST", cpTarget + "/KELD");
@@ -136,12 +120,18 @@ void compare(const char *what, int files, uint32_t minBytes, uint32_t maxBytes, 
 } // namespace
 
 int main(int argc, char **argv) {
-    int reps = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_install KELDINST [repetitions [large|small|one]]\n");
+        return 2;
+    }
+    std::string keldinst = argv[1];
+    int reps = argc > 2 ? std::atoi(argv[2]) : 5;
     if (reps < 1) reps = 1;
-    std::string only = argc > 2 ? argv[2] : "";
-    if (only.empty() || only == "large") compare("large files", 100, 1000000, 3000000, reps);
-    if (only.empty() || only == "small") compare("small files", 5000, 100, 8000, reps);
+    std::string only = argc > 3 ? argv[3] : "";
+    if (only.empty() || only == "large")
+        compare(keldinst, "large files", 100, 1000000, 3000000, reps);
+    if (only.empty() || only == "small") compare(keldinst, "small files", 5000, 100, 8000, reps);
     // What a run costs besides the copying: start, screens, one tiny file.
-    if (only.empty() || only == "one") compare("one file", 1, 100, 100, reps);
+    if (only.empty() || only == "one") compare(keldinst, "one file", 1, 100, 100, reps);
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in build-bench/ (optimised as the normal build, no
 # tests) and runs them, each comparison side by side in one run:
-#   - the installation against cp -r on the same disk: about 200 MB in 100
-#     files, and 5000 small files (median of REPETITIONS, default 5);
+#   - the installation, a whole unattended keldinst process, against cp -r
+#     on the same disk: about 200 MB in 100 files, 5000 small files and one
+#     tiny file (median of REPETITIONS, default 5);
 #   - the CPU the virtual PC uses while the program waits for a key, and
 #     keldinst's while a dialog waits in a real terminal (tmux), 10 s each;
 #   - the bytes keldinst sends to the terminal (a full frame against cell
@@ -59,8 +60,8 @@ tmux_wait_cpu() {
   rm -rf "$tmp"
 }
 
-echo "== the installation against cp -r, median of $reps"
-"$bin/bench_install" "$reps"
+echo "== the installation (keldinst --keys) against cp -r, median of $reps"
+"$bin/bench_install" "$keldinst" "$reps"
 echo "== CPU while a key is awaited"
 "$bin/bench_wait_cpu" 10
 if [ -x "$keldinst" ]; then
