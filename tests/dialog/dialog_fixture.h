@@ -49,6 +49,17 @@ inline void pressEach(harness::Script &s, const std::vector<KeyCode> &keys) {
     }
 }
 
+// The same for keys whose last one ends the dialog: no time after it, as
+// nothing is left to read a key.
+inline void pressEachToTheEnd(harness::Script &s, const std::vector<KeyCode> &keys) {
+    if (keys.empty()) return;
+    pressEach(s, std::vector<KeyCode>(keys.begin(), keys.end() - 1));
+    if (keys.back() == CTRL_BREAK)
+        s.ctrlBreak();
+    else
+        s.key(keys.back());
+}
+
 // Number of beeps the speaker sounded so far.
 inline int beeps(const harness::Machine &m) {
     int n = 0;

@@ -214,7 +214,7 @@ class MessageBoxKeys : public testing::TestWithParam<KeyCase> {};
 TEST_P(MessageBoxKeys, Result) {
     const KeyCase &c = GetParam();
     harness::Machine m;
-    pressEach(m.script(), c.keys);
+    pressEachToTheEnd(m.script(), c.keys);
     EXPECT_EQ(m.run([&] { return messageBox("Go on?", "Question", c.set, &scheme); }), c.result);
     EXPECT_EQ(beeps(m), c.beeps);
 }

@@ -129,7 +129,7 @@ TEST_P(EditorKeys, ResultAndBuffer) {
     harness::Machine m;
     char buffer[40];
     std::strcpy(buffer, c.initial);
-    pressEach(m.script(), c.keys);
+    pressEachToTheEnd(m.script(), c.keys);
     int16_t r = m.run([&] { return editField(buffer, 5, 10, c.width, c.maxLen, &scheme); });
     EXPECT_EQ(r, c.result);
     EXPECT_STREQ(buffer, c.buffer);

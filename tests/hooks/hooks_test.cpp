@@ -78,8 +78,9 @@ TEST_P(BreakKeys, CtrlBreakAndCtrlCDoNotStopTheProgram) {
         }
         pokeByte(BIOS_DATA_SEG, BDA_BREAK_FLAG, 0x15); // other bits stay
         bool flagAfter = false;
-        m.script().ctrlBreak().check([&] { flagAfter = breakFlagSet(); }).key(KEY_ENTER);
+        m.script().ctrlBreak();
         KeyCode first = m.run([] { return getKey(); });
+        m.script().check([&] { flagAfter = breakFlagSet(); }).key(KEY_ENTER);
         KeyCode second = m.run([] { return getKey(); });
         EXPECT_EQ(first, KEY_BREAK_WORD);
         EXPECT_EQ(second, KEY_ENTER);
@@ -232,8 +233,9 @@ TEST_F(CriticalError, BoxUsesNoHeap) {
 }
 
 TEST_F(CriticalError, DriveLetterStaysUntilTheNextDiskError) {
-    m.script().key(KEY_ESC).key(KEY_ESC);
+    m.script().key(KEY_ESC);
     raise(0x00, 4, 0x0002);
+    m.script().key(KEY_ESC);
     raise(0x80, 0, 0x0002);
     EXPECT_STREQ(driveErrorText, "Error on drive E:");
 }

@@ -67,6 +67,8 @@ class DosTest : public ::testing::Test {
         ctrlCCount = 0;
     }
     void TearDown() override {
+        EXPECT_TRUE(critical_.answers.empty())
+            << critical_.answers.size() << " scripted critical-error answer(s) left unused";
         machine_.reset();
         vpc::unmapAllDrives();
         criticalScript = nullptr;

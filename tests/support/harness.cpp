@@ -49,6 +49,31 @@ Script &Script::check(std::function<void()> fn) {
     return *this;
 }
 
+Script &Script::leaveUnrun() {
+    leaveUnrun_ = true;
+    return *this;
+}
+
+std::string Script::describePending() const {
+    static const char *const names[] = {"key", "Ctrl-Break", "ticks", "check"};
+    std::ostringstream out;
+    for (size_t i = next_; i < actions_.size(); i++) {
+        const Action &a = actions_[i];
+        out << "  action " << i + 1 << " of " << actions_.size() << ": " << names[a.kind];
+        if (a.kind == Action::Key) {
+            for (uint16_t w : a.words) {
+                char word[8];
+                std::snprintf(word, sizeof word, " %04Xh", unsigned(w));
+                out << word;
+            }
+        } else if (a.kind == Action::Ticks) {
+            out << " " << a.value;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
 Machine::Machine(const Options &options) {
     vpc::MachineConfig c;
     c.adapter = options.adapter;
@@ -61,6 +86,10 @@ Machine::Machine(const Options &options) {
 }
 
 Machine::~Machine() {
+    if (script_.pending() != 0 && !script_.leaveUnrun_)
+        ADD_FAILURE() << "the test scripted " << script_.pending()
+                      << " action(s) that no run took:\n"
+                      << script_.describePending();
     vpc::powerOff();
 }
 
@@ -74,6 +103,17 @@ int Machine::runProgram(int16_t (*entry)()) {
             return -1;
         }
     });
+}
+
+void Machine::endRun() {
+    if (script_.pending() != 0 && !script_.leaveUnrun_)
+        ADD_FAILURE() << "the run ended with " << script_.pending()
+                      << " scripted action(s) left unrun:\n"
+                      << script_.describePending() << "screen:\n"
+                      << dump();
+    script_.actions_.clear();
+    script_.next_ = 0;
+    script_.leaveUnrun_ = false;
 }
 
 void Machine::advanceTicks(uint32_t n) {

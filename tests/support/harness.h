@@ -9,7 +9,10 @@
 // the clock (a beep's); only when the script is empty does a clock wait let
 // time jump to its deadline. When the program waits
 // for a key and the script is empty, the run fails with ScriptExhausted and
-// the screen is printed.
+// the screen is printed. When a run ends with scripted actions left unrun
+// (a check the program never reached, keys it never read), the test fails
+// and names them; a test that means to leave some says so with
+// script().leaveUnrun().
 #ifndef TESTS_SUPPORT_HARNESS_H
 #define TESTS_SUPPORT_HARNESS_H
 
@@ -46,8 +49,14 @@ class Script {
     Script &ctrlBreak();
     Script &ticks(uint32_t n);               // let n timer ticks pass
     Script &check(std::function<void()> fn); // runs when the program waits
+    // The actions still to come may stay unrun when the run ends: they are
+    // dropped then without a failure.
+    Script &leaveUnrun();
     bool empty() const { return actions_.empty(); }
     size_t size() const { return actions_.size(); }
+    size_t pending() const { return actions_.size() - next_; }
+    // The actions not yet run, one line each ("action 3 of 5: check").
+    std::string describePending() const;
 
   private:
     friend class Machine;
@@ -59,6 +68,7 @@ class Script {
     };
     std::vector<Action> actions_;
     size_t next_ = 0;
+    bool leaveUnrun_ = false;
 };
 
 class Machine : public vpc::Driver {
@@ -74,7 +84,10 @@ class Machine : public vpc::Driver {
     template <class F> auto run(F fn) -> decltype(fn()) {
         struct Guard {
             Machine *m;
-            ~Guard() { m->running_ = false; }
+            ~Guard() {
+                m->running_ = false;
+                m->endRun();
+            }
         } guard{this};
         running_ = true;
         return fn();
@@ -110,6 +123,9 @@ class Machine : public vpc::Driver {
     int presents() const { return presents_; }
 
   private:
+    // Fails the test for scripted actions left unrun, then clears them.
+    void endRun();
+
     Script script_;
     uint64_t now_ = 0;
     bool running_ = false;
