@@ -6,6 +6,9 @@ tables below follow the ones there. Other files in the corpus folders are
 inputs kept from fuzzing runs (each once showed a problem).
 """
 import os
+import shutil
+import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -168,6 +171,40 @@ PATH_SEEDS = {
 }
 
 
+# Small CD images (made with genisoimage): (name, extra options, files as
+# path -> size). Sizes lie around block and chunk boundaries.
+ISO_SEEDS = [
+    ("plain", [], {"KELDINST/README.TXT": 10, "KELDINST/TENK.BIN": 10240}),
+    ("hidden-sub", ["-hidden", "SECRET.TXT"],
+     {"SECRET.TXT": 5, "SUB/INNER.TXT": 2049, "SUB/DEEP/X.DAT": 0}),
+    ("joliet-rr", ["-J", "-joliet-long", "-R"],
+     {"A long name for Joliet.txt": 7, "KELDINST/GAME.DAT": 4096}),
+    ("level2", ["-iso-level", "2"], {"LONGFILENAME.TEXT": 1, "NAME.X": 2048}),
+]
+
+
+def iso_seeds():
+    """The images of ISO_SEEDS, or none when genisoimage is missing."""
+    if not shutil.which("genisoimage"):
+        return {}
+    seeds = {}
+    for name, options, files in ISO_SEEDS:
+        with tempfile.TemporaryDirectory() as tmp:
+            tree = os.path.join(tmp, "tree")
+            for path, size in files.items():
+                full = os.path.join(tree, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "wb") as f:
+                    f.write(bytes((i * 7 + size) & 0xFF for i in range(size)))
+                os.utime(full, (981173106, 981173106))
+            image = os.path.join(tmp, "cd.iso")
+            subprocess.run(["genisoimage", "-quiet", "-no-pad", "-o", image] + options + [tree],
+                           check=True, env=dict(os.environ, TZ="UTC"))
+            with open(image, "rb") as f:
+                seeds[name] = f.read()
+    return seeds
+
+
 def write(name, seeds):
     d = os.path.join(HERE, "corpus", name)
     os.makedirs(d, exist_ok=True)
@@ -180,3 +217,4 @@ if __name__ == "__main__":
     write("program", PROGRAM_SEEDS)
     write("keys", KEY_SEEDS)
     write("paths", PATH_SEEDS)
+    write("iso", iso_seeds())

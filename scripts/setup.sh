@@ -4,6 +4,7 @@
 set -eu
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev libncurses-dev tmux)
+packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives; images made by tests
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

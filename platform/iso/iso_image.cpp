@@ -1,0 +1,174 @@
+// Opening, checking and reading an image. The file is opened once, read
+// only, and the library reads it through that same open file, so a file
+// put at the same path later is another disc and not this one changed.
+#include <cdio/iso9660.h>
+#include <cdio/logging.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/iso/iso_image.h"
+#include "platform/iso/iso_records.h"
+
+namespace vpc::iso {
+
+namespace {
+
+const size_t DIRECTORIES_KEPT = 64;
+const uint32_t DESCRIPTOR_BLOCK = 16; // the primary volume descriptor follows the system area
+
+// The library reports what it finds odd on standard error, which the
+// terminal screen owns; the reader reports through its results instead.
+void quietLog(cdio_log_level_t, const char *) {}
+
+} // namespace
+
+struct IsoImage::Handle {
+    int fd = -1;
+    iso9660_t *iso = nullptr;
+    ~Handle() {
+        if (iso) iso9660_close(iso);
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool sameHostFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *error,
+                                         std::string *why) {
+    auto fail = [&](IsoError e, const char *reason) {
+        if (error) *error = e;
+        if (why) *why = reason;
+        return std::shared_ptr<IsoImage>();
+    };
+    cdio_log_set_handler(quietLog);
+    std::shared_ptr<IsoImage> image(new IsoImage);
+    image->handle_ = new Handle;
+    Handle &h = *image->handle_;
+    h.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (h.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return fail(IsoError::NotFound, "not found");
+        return fail(IsoError::Io, std::strerror(errno));
+    }
+    if (fstat(h.fd, &image->state_) != 0) return fail(IsoError::Io, std::strerror(errno));
+    if (!S_ISREG(image->state_.st_mode))
+        return fail(IsoError::NotAnImage, "not a directory or an ISO 9660 image");
+    fcntl(h.fd, F_SETFL, 0); // O_NONBLOCK only kept a FIFO from blocking the open
+    image->fileBlocks_ = uint64_t(image->state_.st_size) / ISO_BLOCKSIZE;
+    if (image->fileBlocks_ <= DESCRIPTOR_BLOCK)
+        return fail(IsoError::NotAnImage, "not an ISO 9660 image (too short)");
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", h.fd);
+    h.iso = iso9660_open_ext(self, ISO_EXTENSION_NONE);
+    if (!h.iso) return fail(IsoError::NotAnImage, "not an ISO 9660 image");
+    iso9660_pvd_t pvd;
+    if (!iso9660_ifs_read_pvd(h.iso, &pvd))
+        return fail(IsoError::NotAnImage, "not an ISO 9660 image (no primary volume)");
+    if (iso9660_get_pvd_block_size(&pvd) != ISO_BLOCKSIZE)
+        return fail(IsoError::NotAnImage, "ISO 9660 image with blocks other than 2048 bytes");
+    const uint8_t *rootRecord = reinterpret_cast<const uint8_t *>(&pvd.root_directory_record);
+    size_t available = sizeof pvd - offsetof(iso9660_pvd_t, root_directory_record);
+    if (decodeRootRecord(rootRecord, available, &image->root_) != IsoError::None)
+        return fail(IsoError::Damaged, "damaged ISO 9660 image (root directory record)");
+    if (error) *error = IsoError::None;
+    return image;
+}
+
+IsoImage::~IsoImage() {
+    delete handle_;
+}
+
+IsoError IsoImage::directory(uint32_t block, uint32_t size, const std::vector<IsoEntry> **out) {
+    auto kept = directories_.find(block);
+    if (kept != directories_.end()) {
+        *out = &kept->second;
+        return IsoError::None;
+    }
+    if (size == 0 || size > ISO_DIRECTORY_MAX) return IsoError::Damaged;
+    uint32_t blocks = (size + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE;
+    if (uint64_t(block) + blocks > fileBlocks_) return IsoError::Damaged;
+    std::vector<uint8_t> data(size_t(blocks) * ISO_BLOCKSIZE);
+    long got = iso9660_iso_seek_read(handle_->iso, data.data(), block, blocks);
+    if (got != long(data.size())) return IsoError::Io;
+    std::vector<IsoEntry> entries;
+    IsoError e = decodeDirectory(data.data(), size, &entries);
+    if (e != IsoError::None) return e;
+    if (directories_.size() >= DIRECTORIES_KEPT) directories_.clear();
+    auto put = directories_.emplace(block, std::move(entries)).first;
+    *out = &put->second;
+    return IsoError::None;
+}
+
+IsoError IsoImage::list(const std::vector<std::string> &dir, std::vector<IsoEntry> *out) {
+    out->clear();
+    IsoEntry cur = root_;
+    std::vector<uint32_t> walked{root_.block};
+    for (const std::string &name : dir) {
+        const std::vector<IsoEntry> *entries = nullptr;
+        IsoError e = directory(cur.block, cur.sizeBytes, &entries);
+        if (e != IsoError::None) return e;
+        auto next = std::find_if(entries->begin(), entries->end(),
+                                 [&](const IsoEntry &x) { return x.directory && x.name == name; });
+        if (next == entries->end()) return IsoError::NotFound;
+        // A directory that is one of those it lies in is a loop.
+        if (std::find(walked.begin(), walked.end(), next->block) != walked.end())
+            return IsoError::Damaged;
+        walked.push_back(next->block);
+        cur = *next;
+    }
+    const std::vector<IsoEntry> *entries = nullptr;
+    IsoError e = directory(cur.block, cur.sizeBytes, &entries);
+    if (e != IsoError::None) return e;
+    *out = *entries;
+    return IsoError::None;
+}
+
+IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32_t count,
+                        uint32_t *done) const {
+    *done = 0;
+    if (file.directory || !file.readable) return IsoError::Damaged;
+    // A file that the image does not hold whole (cut short, or a record
+    // that points or reaches past its end) is not read at all: no part of
+    // it could be trusted to be the file.
+    uint64_t blocks = (uint64_t(file.sizeBytes) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE;
+    if (file.block + blocks > fileBlocks_) return IsoError::Damaged;
+    if (offset >= file.sizeBytes || count == 0) return IsoError::None;
+    uint32_t n = uint32_t(std::min<uint64_t>(count, file.sizeBytes - offset));
+    uint8_t *to = static_cast<uint8_t *>(buf);
+    uint8_t block[ISO_BLOCKSIZE];
+    uint32_t put = 0;
+    uint64_t at = offset;
+    while (put < n) {
+        lsn_t lsn = lsn_t(file.block + at / ISO_BLOCKSIZE);
+        uint32_t within = uint32_t(at % ISO_BLOCKSIZE);
+        uint32_t left = n - put;
+        if (within == 0 && left >= ISO_BLOCKSIZE) {
+            // Whole blocks straight into the caller's buffer.
+            uint32_t blocks = left / ISO_BLOCKSIZE;
+            long want = long(blocks) * ISO_BLOCKSIZE;
+            if (iso9660_iso_seek_read(handle_->iso, to + put, lsn, blocks) != want)
+                return IsoError::Io;
+            put += uint32_t(want);
+            at += uint64_t(want);
+            continue;
+        }
+        if (iso9660_iso_seek_read(handle_->iso, block, lsn, 1) != ISO_BLOCKSIZE)
+            return IsoError::Io;
+        uint32_t take = std::min(left, uint32_t(ISO_BLOCKSIZE) - within);
+        std::memcpy(to + put, block + within, take);
+        put += take;
+        at += take;
+    }
+    *done = n;
+    return IsoError::None;
+}
+
+} // namespace vpc::iso

@@ -1,0 +1,84 @@
+// ISO 9660 images read as CD-ROM discs. An image file is opened read-only
+// and checked; the directories of its primary volume are listed with their
+// names as DOS sees them (upper case, without the ";1" version), and files
+// are read at any offset. Joliet and Rock Ridge records are never used, so
+// they cannot hide the primary names. Damage (a record or extent outside
+// the file, a truncated file, a loop of directories, absurd sizes) is an
+// error of its own, never a short or wrong result. The volume descriptor
+// and the blocks are read through libcdio's libiso9660.
+#ifndef PLATFORM_ISO_ISO_IMAGE_H
+#define PLATFORM_ISO_ISO_IMAGE_H
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vpc::iso {
+
+enum class IsoError {
+    None,
+    NotFound,   // the path or a directory of the image names nothing
+    NotAnImage, // a file, but no ISO 9660 image
+    Damaged,    // records, extents or sizes that the file cannot hold
+    Io,         // the host failed to read the file
+};
+
+// One directory record of the primary volume.
+struct IsoEntry {
+    std::string name; // upper case, without version and trailing dot
+    bool directory = false;
+    bool hidden = false;  // the record's existence bit
+    bool readable = true; // false: several extents or interleaved, not read
+    uint32_t block = 0;   // first logical block of the data
+    uint32_t sizeBytes = 0;
+    uint16_t time = 0, date = 0; // DOS encoding of the recording time
+};
+
+// The longest directory the reader takes; a longer one is damage.
+const uint32_t ISO_DIRECTORY_MAX = 8u << 20;
+
+class IsoImage {
+  public:
+    // Opens the image at path read-only and checks its primary volume
+    // descriptor and root directory record. On failure, nullptr with the
+    // kind in *error and a short reason (no path in it) in *why.
+    static std::shared_ptr<IsoImage> open(const std::string &path, IsoError *error,
+                                          std::string *why);
+    ~IsoImage();
+    IsoImage(const IsoImage &) = delete;
+    IsoImage &operator=(const IsoImage &) = delete;
+
+    // The records of the directory reached through dir (names as listed,
+    // from the root), in the order they are recorded, without "." and "..".
+    IsoError list(const std::vector<std::string> &dir, std::vector<IsoEntry> *out);
+    // Up to count bytes of file from offset into buf; *done is less than
+    // count only at the end of the file. A read that the image cannot
+    // satisfy fails whole.
+    IsoError read(const IsoEntry &file, uint64_t offset, void *buf, uint32_t count,
+                  uint32_t *done) const;
+    // The host file as it was when opened: another file at the same path,
+    // or this one changed, is another disc.
+    const struct stat &hostState() const { return state_; }
+
+  private:
+    struct Handle;
+    IsoImage() = default;
+    IsoError directory(uint32_t block, uint32_t size, const std::vector<IsoEntry> **out);
+
+    Handle *handle_ = nullptr;
+    struct stat state_ {};
+    uint64_t fileBlocks_ = 0; // whole blocks the file holds
+    IsoEntry root_;
+    std::map<uint32_t, std::vector<IsoEntry>> directories_; // by first block
+};
+
+// Whether two states of a host file show the same, unchanged file.
+bool sameHostFile(const struct stat &a, const struct stat &b);
+
+} // namespace vpc::iso
+
+#endif

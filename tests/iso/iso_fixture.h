@@ -1,0 +1,118 @@
+// A host tree made into images, for the tests of the image reader: the
+// tree of a small CD (a hidden file, a subdirectory, a long name beside
+// 8.3 names, a file of exactly 10240 bytes and one over 64 KiB), its
+// image, and the bytes of the image to damage on purpose.
+#ifndef TESTS_ISO_ISO_FIXTURE_H
+#define TESTS_ISO_ISO_FIXTURE_H
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/harness.h"
+#include "tests/support/iso_builder.h"
+
+namespace iso_test {
+
+namespace fs = std::filesystem;
+
+// Deterministic contents, different for each seed.
+inline std::string bytesOf(size_t size, uint32_t seed) {
+    std::string data(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char &b : data) {
+        x = x * 1664525u + 1013904223u;
+        b = char(x >> 24);
+    }
+    return data;
+}
+
+inline std::string readHost(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeHost(const std::string &path, const std::string &data) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// 3 February 2001, 04:05:06 UTC.
+const time_t SAMPLE_TIME = 981173106;
+const uint16_t SAMPLE_DOS_DATE = (21 << 9) | (2 << 5) | 3;
+const uint16_t SAMPLE_DOS_TIME = (4 << 11) | (5 << 5) | 3;
+
+class IsoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = harness::makeTempDir("iso");
+        ASSERT_FALSE(root_.empty());
+        tree_ = root_ + "/tree";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // The sample CD's tree under tree_.
+    void makeSampleTree() {
+        writeHost(tree_ + "/README.TXT", "Read me.\r\n");
+        writeHost(tree_ + "/SECRET.TXT", "hidden\r\n");
+        writeHost(tree_ + "/TENK.BIN", bytesOf(10240, 1));
+        writeHost(tree_ + "/BIG.BIN", bytesOf(70001, 2));
+        writeHost(tree_ + "/A Long Name For Joliet.txt", "long\r\n");
+        writeHost(tree_ + "/SUB/INNER.TXT", "inner\r\n");
+        struct timespec times[2] = {{SAMPLE_TIME, 0}, {SAMPLE_TIME, 0}};
+        utimensat(AT_FDCWD, (tree_ + "/README.TXT").c_str(), times, 0);
+    }
+
+    // The image of tree_ at root_/<name>; its path.
+    std::string makeImage(const ImageOptions &options = ImageOptions(),
+                          const std::string &name = "cd.iso") {
+        std::string path = root_ + "/" + name;
+        std::string error;
+        EXPECT_TRUE(buildImage(tree_, path, options, &error)) << error;
+        return path;
+    }
+
+    ImageOptions sampleOptions() const {
+        ImageOptions o;
+        o.hidden = {"SECRET.TXT"};
+        return o;
+    }
+
+    std::string root_, tree_;
+};
+
+// The offset of the primary directory record of identifier (as recorded,
+// "README.TXT;1" or "SUB") in image bytes; npos when there is none.
+inline size_t recordOffset(const std::string &bytes, const std::string &identifier) {
+    std::string key = std::string(1, char(identifier.size())) + identifier;
+    size_t at = bytes.find(key);
+    while (at != std::string::npos && at < 32)
+        at = bytes.find(key, at + 1);
+    return at == std::string::npos ? at : at - 32;
+}
+
+// Writes a both-endian 32-bit field at p.
+inline void putBoth32(std::string &bytes, size_t p, uint32_t v) {
+    for (int i = 0; i < 4; i++) {
+        bytes[p + i] = char(v >> (8 * i));
+        bytes[p + 7 - i] = char(v >> (8 * i));
+    }
+}
+
+inline uint32_t getLe32(const std::string &bytes, size_t p) {
+    return uint32_t(uint8_t(bytes[p])) | uint32_t(uint8_t(bytes[p + 1])) << 8 |
+           uint32_t(uint8_t(bytes[p + 2])) << 16 | uint32_t(uint8_t(bytes[p + 3])) << 24;
+}
+
+} // namespace iso_test
+
+#endif
