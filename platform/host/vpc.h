@@ -86,6 +86,7 @@ int runProgram(int16_t (*entry)());
 // empties the buffer, sets the break flag, raises 1Bh and stores 0000h.
 bool pressKey(uint16_t word);
 void pressCtrlBreak();
+int keyCount(); // keys waiting in the type-ahead buffer
 // The key word of a plain ASCII character on a US keyboard (0 for none).
 uint16_t keyWordForChar(char c);
 

@@ -1,6 +1,6 @@
-// Read-outs of the virtual PC for tests and the fuzzer: the keyboard
-// buffer, memory, the clock, the interrupt flag, the ports written and
-// the speaker, the heap's accounting.
+// Read-outs of the virtual PC for tests and the fuzzer: memory, the
+// clock, the interrupt flag, the ports written and the speaker, the heap's
+// accounting.
 #ifndef PLATFORM_HOST_VPC_PROBE_H
 #define PLATFORM_HOST_VPC_PROBE_H
 
@@ -9,7 +9,6 @@
 
 namespace vpc {
 
-int keyCount();       // keys waiting in the type-ahead buffer
 uint8_t *memory();    // the 1 MiB address space
 uint32_t tickCount(); // BIOS count at 0040h:006Ch
 bool interruptsEnabled();
