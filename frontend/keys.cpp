@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/glyphs.h"
+#include "platform/host/vpc.h"
 
 namespace frontend {
 
@@ -225,7 +226,7 @@ KeyEvent controlKey(uint8_t b) {
         return {0x0C1F, false}; // Ctrl-_ (Ctrl--)
     default: {
         // Ctrl and a letter: the letter's scan code, its control code.
-        uint16_t scan = uint16_t(keyWordForAscii(uint8_t('a' + b - 1)) >> 8);
+        uint16_t scan = uint16_t(vpc::keyWordForChar(char('a' + b - 1)) >> 8);
         return {uint16_t(scan << 8 | b), false};
     }
     }
@@ -234,7 +235,7 @@ KeyEvent controlKey(uint8_t b) {
 // Alt with a character (ESC prefix); 0 for none.
 uint16_t altWord(uint8_t ch) {
     if (ch >= 'A' && ch <= 'Z') ch = uint8_t(ch - 'A' + 'a');
-    if (ch >= 'a' && ch <= 'z') return uint16_t(keyWordForAscii(ch) & 0xFF00);
+    if (ch >= 'a' && ch <= 'z') return uint16_t(vpc::keyWordForChar(char(ch)) & 0xFF00);
     if (ch >= '1' && ch <= '9') return uint16_t((0x78 + ch - '1') << 8);
     switch (ch) {
     case '0':
@@ -306,7 +307,7 @@ class TerminalKeyDecoder : public KeyDecoder {
             KeyEvent k = controlKey(b);
             if (k.ctrlBreak || k.word) keys_.push_back(k);
         } else {
-            emit(keyWordForAscii(b));
+            emit(vpc::keyWordForChar(char(b)));
         }
         return 1;
     }
@@ -434,21 +435,6 @@ class TerminalKeyDecoder : public KeyDecoder {
 };
 
 } // namespace
-
-uint16_t keyWordForAscii(uint8_t ch) {
-    // The US layout by row of the keyboard, unshifted and shifted.
-    static const char *const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
-                                       "\\zxcvbnm,./"};
-    static const char *const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
-                                          "|ZXCVBNM<>?"};
-    static const uint8_t firstScan[] = {0x02, 0x10, 0x1E, 0x2B};
-    if (ch == ' ') return 0x3920;
-    for (int r = 0; r < 4; r++)
-        for (int i = 0; rows[r][i]; i++)
-            if (ch == uint8_t(rows[r][i]) || ch == uint8_t(shifted[r][i]))
-                return uint16_t((firstScan[r] + i) << 8 | ch);
-    return 0;
-}
 
 std::unique_ptr<KeyDecoder> makeTerminalKeyDecoder(bool utf8) {
     return std::make_unique<TerminalKeyDecoder>(utf8);

@@ -45,9 +45,6 @@ class KeyDecoder {
 // character codes); otherwise bytes from 80h on are ignored.
 std::unique_ptr<KeyDecoder> makeTerminalKeyDecoder(bool utf8);
 
-// The BIOS key word of a character 20h-7Eh on a US keyboard.
-uint16_t keyWordForAscii(uint8_t ch);
-
 } // namespace frontend
 
 #endif

@@ -87,7 +87,9 @@ int runProgram(int16_t (*entry)());
 bool pressKey(uint16_t word);
 void pressCtrlBreak();
 int keyCount(); // keys waiting in the type-ahead buffer
-// The key word of a plain ASCII character on a US keyboard (0 for none).
+// The key word of a character on the US keyboard layout, the one layout
+// of the host: printable ASCII, Enter (CR or LF), Esc, Backspace, Tab and
+// the control codes of Ctrl with a letter; 0 for none.
 uint16_t keyWordForChar(char c);
 
 // The length of one clock tick (1e9 / 18.2065 ns), for drivers that keep
