@@ -1,0 +1,42 @@
+// Inside the DOS platform: the assembly routines of start.asm and the
+// handler slots of stubs.asm, as the C++ side calls and fills them.
+#ifndef PLATFORM_DOS_CALLS_H
+#define PLATFORM_DOS_CALLS_H
+
+#include "platform/bios.h"
+
+// The registers of an interrupt 21h call, segments included.
+struct DosRegs {
+    uint16_t ax, bx, cx, dx, si, di, ds, es, flags;
+};
+
+extern "C" {
+// Interrupt 21h with the block's registers; the results come back in it.
+void dosInt21(DosRegs *regs);
+// Enters the far handler target (segment high, offset low) as an
+// interrupt would and stores the registers it returns.
+void farCallInterrupt(uint32_t target, Regs *regs);
+// The one segment of code, data and stack.
+uint16_t programSegment(void);
+
+// Handler slots: the stub of slot i enters slotHandlers[i], on the stack
+// whose top is slotStackTops[i] when it came from a foreign stack.
+const int16_t SLOT_COUNT = 4;
+extern InterruptHandler slotHandlers[SLOT_COUNT];
+extern uint16_t slotStackTops[SLOT_COUNT];
+extern uint16_t slotEntries[SLOT_COUNT]; // offsets of the stubs
+}
+
+// The block a stub hands its handler is followed by the chain target the
+// handler may set and a marker that tells such a block from any other.
+struct StubFrame {
+    Regs regs;
+    uint32_t chainTarget; // segment high, offset low; 0: return with iret
+    uint16_t mark;
+};
+const uint16_t STUB_FRAME_MARK = 0xC4E1;
+
+// A near handler of the program, told from a far vector by its value.
+bool isProgramHandler(InterruptHandler handler);
+
+#endif

@@ -1,0 +1,268 @@
+; Start-up of the .COM program and the calls that need the machine's own
+; instructions: the BIOS and DOS interrupts with a register block, and the
+; far call that passes an interrupt on outside an entry stub.
+;
+; The C++ code is 32-bit code run in real mode (gcc -m16): it pushes 4-byte
+; return addresses and arguments, addresses memory with 32-bit registers
+; and expects the upper half of ESP to be zero, CS = DS = ES = SS and the
+; direction flag clear. Calls into it are "o32 call"; functions called
+; from it return with "o32 ret" and keep EBX, ESI, EDI and EBP.
+bits 16
+section .note.GNU-stack noalloc noexec nowrite progbits
+
+extern __bss_start, __bss_end, __init_array_start, __init_array_end
+extern programMain, dosStackTop
+global _start, biosInterrupt, _Z13biosInterrupthP4Regs, dosInt21, farCallInterrupt, programSegment
+
+MIN_PARAGRAPHS equ 1000h        ; one whole 64 KiB segment
+
+section .start progbits alloc exec
+_start:
+        cld
+        ; DOS gives a .COM program all free memory; the word at PSP:0002 is
+        ; the first paragraph past it. One whole segment is needed.
+        mov ax, [2]
+        mov bx, cs
+        sub ax, bx
+        cmp ax, MIN_PARAGRAPHS
+        jae .memoryOk
+        mov dx, noMemory
+        mov ah, 09h
+        int 21h
+        mov ax, 4CFFh
+        int 21h
+.memoryOk:
+        cli
+        mov esp, dosStackTop
+        sti
+        xor eax, eax
+        xor ebx, ebx
+        xor ecx, ecx
+        xor edx, edx
+        xor esi, esi
+        xor edi, edi
+        xor ebp, ebp
+        ; .bss is not in the file: zero it.
+        mov di, __bss_start
+        mov cx, __bss_end
+        sub cx, di
+        rep stosb
+        ; Static constructors, in order.
+        mov si, __init_array_start
+.constructors:
+        cmp si, __init_array_end
+        jae .run
+        o32 call [si]
+        add si, 4
+        jmp .constructors
+.run:
+        call dword programMain          ; ends through 4Ch, never returns
+        mov ax, 4CFFh
+        int 21h
+
+noMemory db "Not enough memory", 13, 10, "$"
+
+section .text
+
+; uint16_t programSegment(void): the segment of code and data.
+programSegment:
+        xor eax, eax
+        mov ax, cs
+        o32 ret
+
+; void biosInterrupt(uint8_t intNo, Regs *regs)
+; Raises intNo with AX-DX, SI, DI and BP from the block and stores them and
+; the flags back. ES and DS are kept (10h with AX=1130h changes ES and BP).
+biosInterrupt:
+_Z13biosInterrupthP4Regs:                ; the C++ name of the same
+        push ebp
+        push ebx
+        push esi
+        push edi
+        push es
+        push ds
+        mov bp, sp                      ; intNo at bp+24, regs at bp+28
+        mov si, [bp+28]
+        push si                         ; the block, found again after the call
+        mov al, [bp+24]
+        mov bx, .int10
+        cmp al, 10h
+        je .raise
+        mov bx, .int11
+        cmp al, 11h
+        je .raise
+        mov bx, .int16
+        cmp al, 16h
+        je .raise
+        mov bx, .int1A
+        cmp al, 1Ah
+        je .raise
+        mov bx, .int1B
+        cmp al, 1Bh
+        je .raise
+        mov bx, .int1C
+        cmp al, 1Ch
+        je .raise
+        mov bx, .int23
+        cmp al, 23h
+        je .raise
+        mov bx, .int24
+        cmp al, 24h
+        je .raise
+        mov bx, .back                   ; any other number: nothing raised
+.raise:
+        push bx                         ; the near return below jumps there
+        mov ax, [si]
+        mov bx, [si+2]
+        mov cx, [si+4]
+        mov dx, [si+6]
+        mov di, [si+10]
+        mov bp, [si+12]
+        mov si, [si+8]
+        ret
+.int10: int 10h
+        jmp .back
+.int11: int 11h
+        jmp .back
+.int16: int 16h
+        jmp .back
+.int1A: int 1Ah
+        jmp .back
+.int1B: int 1Bh
+        jmp .back
+.int1C: int 1Ch
+        jmp .back
+.int23: int 23h
+        jmp .back
+.int24: int 24h
+.back:
+        pushf
+        push bp
+        push si
+        mov bp, sp
+        mov si, [bp+6]                  ; the block (SS is the program's)
+        push ds
+        push ss
+        pop ds
+        mov [si], ax
+        mov [si+2], bx
+        mov [si+4], cx
+        mov [si+6], dx
+        mov [si+10], di
+        pop ax                          ; DS as the service left it
+        pop word [si+8]
+        pop word [si+12]
+        pop word [si+14]
+        add sp, 2
+        pop ds
+        pop es
+        pop edi
+        pop esi
+        pop ebx
+        pop ebp
+        o32 ret
+
+; void dosInt21(DosRegs *r): AX-DX, SI, DI, DS and ES from the block,
+; interrupt 21h, and all of them and the flags back into the block.
+; DosRegs: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
+dosInt21:
+        push ebp
+        push ebx
+        push esi
+        push edi
+        push es
+        push ds
+        mov bp, sp                      ; r at bp+24
+        mov bx, [bp+24]
+        push bx
+        mov ax, [bx]
+        mov cx, [bx+4]
+        mov dx, [bx+6]
+        mov si, [bx+8]
+        mov di, [bx+10]
+        mov es, [bx+14]
+        push word [bx+12]
+        mov bx, [bx+2]
+        pop ds
+        int 21h
+        pushf
+        push ds
+        push bx
+        push ss
+        pop ds
+        mov bx, sp
+        mov bx, [bx+6]                  ; r
+        mov [bx], ax
+        mov [bx+4], cx
+        mov [bx+6], dx
+        mov [bx+8], si
+        mov [bx+10], di
+        mov [bx+14], es
+        pop word [bx+2]
+        pop word [bx+12]
+        pop word [bx+16]
+        add sp, 2
+        pop ds
+        pop es
+        pop edi
+        pop esi
+        pop ebx
+        pop ebp
+        o32 ret
+
+; void farCallInterrupt(uint32_t target, Regs *regs): enters the far
+; handler target (segment high, offset low) as an interrupt would, with the
+; registers of the block, and stores them back after its iret.
+farCallInterrupt:
+        push ebp
+        push ebx
+        push esi
+        push edi
+        push es
+        push ds
+        mov bp, sp                      ; target at bp+24, regs at bp+28
+        mov si, [bp+28]
+        push si                         ; bp-2: the block
+        push word [bp+26]               ; bp-4: target segment
+        push word [bp+24]               ; bp-6: target offset
+        mov ax, [si]
+        mov bx, [si+2]
+        mov cx, [si+4]
+        mov dx, [si+6]
+        mov di, [si+10]
+        push word [si+12]               ; bp-8: BP of the block
+        mov si, [si+8]
+        pushf                           ; the interrupt's frame
+        cli
+        push cs
+        push word .done
+        push word [bp-4]
+        push word [bp-6]
+        mov bp, [bp-8]
+        retf                            ; into the handler; its iret comes back
+.done:
+        pushf
+        push bp
+        push si
+        mov bp, sp                      ; block at bp+12
+        mov si, [bp+12]
+        push ds
+        push ss
+        pop ds
+        mov [si], ax
+        mov [si+2], bx
+        mov [si+4], cx
+        mov [si+6], dx
+        mov [si+10], di
+        pop ax
+        pop word [si+8]
+        pop word [si+12]
+        pop word [si+14]
+        add sp, 8
+        pop ds
+        pop es
+        pop edi
+        pop esi
+        pop ebx
+        pop ebp
+        o32 ret

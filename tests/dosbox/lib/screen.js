@@ -1,0 +1,152 @@
+// Reading the text screen from DOSBox's screenshots. A calibration screen
+// (CALIB.COM) gives the 8x16 glyph of every character and the RGB value of
+// every colour; an expected screen of cells (character, attribute) is then
+// drawn with them and compared with a screenshot cell by cell, and a cell
+// that differs is read back as the character and attribute it shows.
+"use strict";
+
+const CELL_W = 8;
+const CELL_H = 16;
+const COLS = 80;
+const ROWS = 25;
+
+function pixel(shot, x, y) {
+  const i = (y * shot.width + x) * 4;
+  return (shot.data[i] << 16) | (shot.data[i + 1] << 8) | shot.data[i + 2];
+}
+
+function cellPixels(shot, row, col) {
+  const out = new Array(CELL_W * CELL_H);
+  for (let y = 0; y < CELL_H; y++)
+    for (let x = 0; x < CELL_W; x++) out[y * CELL_W + x] = pixel(shot, col * CELL_W + x, row * CELL_H + y);
+  return out;
+}
+
+class Font {
+  // From a screenshot of CALIB.COM: characters 0-255 in rows 1-4 (64 a
+  // row, attribute 07h), full blocks in the 16 foreground colours in row 6,
+  // blanks on the 8 background colours in row 7.
+  constructor(shot) {
+    if (shot.width !== COLS * CELL_W || shot.height !== ROWS * CELL_H)
+      throw new Error(`calibration screenshot is ${shot.width}x${shot.height}, not 640x400`);
+    this.palette = [];
+    for (let i = 0; i < 16; i++) this.palette.push(pixel(shot, i * CELL_W + 3, 5 * CELL_H + 8));
+    for (let i = 0; i < 8; i++)
+      if (pixel(shot, i * CELL_W + 3, 6 * CELL_H + 8) !== this.palette[i])
+        throw new Error(`background colour ${i} differs from foreground colour ${i}`);
+    const fg = this.palette[7];
+    this.glyphs = [];
+    this.byMask = new Map();
+    for (let c = 0; c < 256; c++) {
+      const px = cellPixels(shot, Math.floor(c / 64), c % 64);
+      const mask = px.map((p) => (p === fg ? 1 : 0));
+      this.glyphs.push(mask);
+      const key = mask.join("");
+      if (!this.byMask.has(key)) this.byMask.set(key, c);
+    }
+  }
+
+  // The pixels of a cell as drawn; blinkOff draws a blinking cell in its
+  // off phase (background only).
+  draw(ch, attr, blinkOff) {
+    const fg = this.palette[attr & 15];
+    const bg = this.palette[(attr >> 4) & 7];
+    const glyph = this.glyphs[ch];
+    const hide = blinkOff && (attr & 0x80);
+    return glyph.map((m) => (m && !hide ? fg : bg));
+  }
+
+  // What a screenshot's cell shows: {ch, attr}, or null when it is no
+  // character of the font in two palette colours.
+  read(px) {
+    const colours = [...new Set(px)];
+    const index = (rgb) => this.palette.indexOf(rgb);
+    if (colours.length === 1) {
+      const i = index(colours[0]);
+      return i < 0 ? null : { ch: 0x20, attr: ((i & 7) << 4) | i };
+    }
+    if (colours.length !== 2) return null;
+    for (const [f, b] of [[colours[0], colours[1]], [colours[1], colours[0]]]) {
+      const fi = index(f);
+      const bi = index(b);
+      if (fi < 0 || bi < 0 || bi > 7) continue;
+      const key = px.map((p) => (p === f ? 1 : 0)).join("");
+      if (this.byMask.has(key)) return { ch: this.byMask.get(key), attr: (bi << 4) | fi };
+    }
+    return null;
+  }
+}
+
+// Cells as 4000 bytes from a hex string.
+function cellsFromHex(hex) {
+  return Buffer.from(hex, "hex");
+}
+
+// Compares a screenshot with the expected cells; skip(row, col) (from 0)
+// leaves a cell out, and in the cell of a visible cursor ({row, col})
+// a pixel may also show the foreground colour, as the cursor blinks there
+// (in scan lines the adapter scales). Returns the differing cells as
+// {row, col, want: {ch, attr}, got: {ch, attr} | null}.
+function compare(font, shot, cells, skip, cursor) {
+  const diffs = [];
+  for (let row = 0; row < ROWS; row++)
+    for (let col = 0; col < COLS; col++) {
+      if (skip && skip(row, col)) continue;
+      const ch = cells[(row * COLS + col) * 2];
+      const attr = cells[(row * COLS + col) * 2 + 1];
+      const px = cellPixels(shot, row, col);
+      const atCursor = cursor && cursor.row === row && cursor.col === col;
+      const fg = font.palette[attr & 15];
+      const same = (want) => want.every((p, i) => p === px[i] || (atCursor && px[i] === fg));
+      if (same(font.draw(ch, attr, false))) continue;
+      if (attr & 0x80 && same(font.draw(ch, attr, true))) continue;
+      diffs.push({ row, col, want: { ch, attr }, got: font.read(px) });
+    }
+  return diffs;
+}
+
+// The screen a screenshot shows, as rows of text (code page 437 shown as
+// printable ASCII where it can be, '?' for an unreadable cell).
+function readText(font, shot) {
+  const rows = [];
+  for (let row = 0; row < ROWS; row++) {
+    let s = "";
+    for (let col = 0; col < COLS; col++) {
+      const got = font.read(cellPixels(shot, row, col));
+      s += got === null ? "?" : printable(got.ch);
+    }
+    rows.push(s);
+  }
+  return rows;
+}
+
+function printable(ch) {
+  return ch >= 0x20 && ch < 0x7f ? String.fromCharCode(ch) : ch === 0 ? " " : "#";
+}
+
+function hex2(n) {
+  return n.toString(16).toUpperCase().padStart(2, "0");
+}
+
+// A difference list as lines: position from 1, wanted and seen.
+function describe(diffs, limit = 12) {
+  const lines = diffs.slice(0, limit).map((d) => {
+    const got = d.got ? `'${printable(d.got.ch)}' ${hex2(d.got.ch)}h in ${hex2(d.got.attr)}h` : "unreadable";
+    return `  row ${d.row + 1} col ${d.col + 1}: want '${printable(d.want.ch)}' ${hex2(d.want.ch)}h in ${hex2(d.want.attr)}h, DOSBox shows ${got}`;
+  });
+  if (diffs.length > limit) lines.push(`  ... ${diffs.length - limit} more`);
+  return lines;
+}
+
+// Expected cells as rows of text, for a failure's picture.
+function cellsText(cells) {
+  const rows = [];
+  for (let row = 0; row < ROWS; row++) {
+    let s = "";
+    for (let col = 0; col < COLS; col++) s += printable(cells[(row * COLS + col) * 2]);
+    rows.push(s);
+  }
+  return rows;
+}
+
+module.exports = { Font, compare, cellsFromHex, readText, describe, cellsText, ROWS, COLS };

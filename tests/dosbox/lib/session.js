@@ -1,0 +1,123 @@
+// One DOSBox machine (the emulators package, DOSBox compiled to
+// WebAssembly) for one scenario: folders as drives, a batch file run at
+// start, key presses, screenshots and the files left behind.
+"use strict";
+const path = require("path");
+
+// The screenshot needs an ImageData class, which Node lacks.
+if (!globalThis.ImageData) {
+  globalThis.ImageData = class ImageData {
+    constructor(data, width, height) {
+      this.data = data;
+      this.width = width;
+      this.height = height;
+    }
+  };
+}
+require("emulators");
+const emulators = globalThis.emulators;
+emulators.pathPrefix = path.join(path.dirname(require.resolve("emulators")), "/");
+
+// GLFW key codes of the keys the scenarios press.
+const KEY_CODES = { Enter: 257, Esc: 256 };
+function keyCode(name) {
+  if (KEY_CODES[name]) return KEY_CODES[name];
+  if (/^[a-zA-Z0-9]$/.test(name)) return name.toUpperCase().charCodeAt(0);
+  throw new Error(`no key code for ${name}`);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The exit status of the program started by the batch file, written into
+// E:\STATUS.TXT by an errorlevel ladder.
+function statusLadder(command) {
+  const lines = ["@echo off", command];
+  for (let n = 255; n >= 1; n--) lines.push(`if errorlevel ${n} goto s${n}`);
+  lines.push("echo 0 > E:\\STATUS.TXT", "goto done");
+  for (let n = 255; n >= 1; n--) lines.push(`:s${n}`, `echo ${n} > E:\\STATUS.TXT`, "goto done");
+  lines.push(":done");
+  return lines.join("\r\n") + "\r\n";
+}
+
+class Session {
+  // drives: { c: {name: bytes}, d: {...} } (paths with "/" below the
+  // drive); batch: the lines of RUN.BAT, run from drive C.
+  static async start(drives, batch) {
+    const files = [];
+    for (const [letter, tree] of Object.entries(drives))
+      for (const [name, bytes] of Object.entries(tree))
+        files.push({ path: `${letter}/${name}`, contents: new Uint8Array(bytes) });
+    files.push({ path: "e/RUN.BAT", contents: new TextEncoder().encode(batch) });
+    // Every drive needs a folder, an empty one included.
+    for (const letter of ["c", "d", "e"])
+      if (!files.some((f) => f.path.startsWith(letter + "/")))
+        files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
+    const conf = [
+      "[cpu]", "cycles=max", "[dos]", "keyboardlayout=none", "[autoexec]",
+      "mount c c", "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
+      "echo done > E:\\EXITED.TXT", "",
+    ].join("\n");
+    const ci = await emulators.dosboxNode([{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...files]);
+    return new Session(ci);
+  }
+
+  constructor(ci) {
+    this.ci = ci;
+  }
+
+  async screenshot() {
+    const img = await this.ci.screenshot();
+    return { width: img.width, height: img.height, data: img.data };
+  }
+
+  async press(name) {
+    this.ci.simulateKeyPress(keyCode(name));
+    await sleep(40);
+  }
+
+  // Names of the files below a folder of the emulator's file system
+  // ("c/KELD"), with their sizes; null when it does not exist.
+  async list(dir) {
+    let node = await this.ci.fsTree();
+    for (const part of dir.split("/")) {
+      node = (node.nodes || []).find((n) => n.name === part);
+      if (!node || !node.nodes) return null;
+    }
+    return node.nodes.filter((n) => n.nodes === null).map((n) => ({ name: n.name, size: n.size }));
+  }
+
+  async exists(file) {
+    const dir = path.posix.dirname(file);
+    const entries = await this.list(dir);
+    return !!entries && entries.some((e) => e.name === path.posix.basename(file));
+  }
+
+  // Reads a file once it exists (reading a missing path spoils it).
+  async read(file) {
+    return Buffer.from(await this.ci.fsReadFile(file));
+  }
+
+  // Waits, up to timeoutMs, until the file exists; its bytes or null.
+  async waitForFile(file, timeoutMs) {
+    const end = Date.now() + timeoutMs;
+    while (Date.now() < end) {
+      if (await this.exists(file)) {
+        await sleep(100);
+        return this.read(file);
+      }
+      await sleep(100);
+    }
+    return null;
+  }
+
+  async status(timeoutMs) {
+    const text = await this.waitForFile("e/STATUS.TXT", timeoutMs);
+    return text === null ? null : parseInt(text.toString().trim(), 10);
+  }
+
+  async stop() {
+    await this.ci.exit();
+  }
+}
+
+module.exports = { Session, statusLadder, sleep };

@@ -1,0 +1,202 @@
+// The DOS scenarios: INSTALL.COM and the small test programs in DOSBox
+// (the emulators package), each installer scenario also run with the same
+// keys on the virtual PC (vpc_screens), and the two screens compared cell
+// by cell at every key the program waits for (the clock's cells left out).
+//
+//   node run.js BUILD_DIR
+//
+// Prints a line per scenario and closes with "N passed, N failed".
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { execFileSync } = require("child_process");
+const { Session, statusLadder, sleep } = require("./lib/session");
+const screen = require("./lib/screen");
+const scenarios = require("./scenarios");
+
+const build = path.resolve(process.argv[2] || "build");
+const dosDir = path.join(build, "dos");
+const vpcTool = path.join(build, "tests", "dosbox", "vpc_screens");
+const SCREEN_TIMEOUT_MS = 8000; // for a screen to appear
+const EXIT_TIMEOUT_MS = 8000; // for the program's exit status
+const STEADY_MS = 250; // a screen must hold this long before a key goes in
+const CLOCK = { row: 1, from: 73, to: 79 }; // from 0
+
+function program(name) {
+  return fs.readFileSync(path.join(dosDir, name));
+}
+
+// A tree of files {path: bytes} written below dir.
+function writeTree(dir, tree) {
+  for (const [name, bytes] of Object.entries(tree)) {
+    const file = path.join(dir, name);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    if (name.endsWith("/")) continue;
+    fs.writeFileSync(file, bytes);
+  }
+}
+
+// The scenario on the virtual PC: its screens and exit status.
+function runVpc(s) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "keld-vpc-"));
+  try {
+    const cd = path.join(tmp, "cd");
+    const hd = path.join(tmp, "hd");
+    fs.mkdirSync(cd);
+    fs.mkdirSync(hd);
+    writeTree(cd, s.cd || {});
+    writeTree(hd, s.hd || {});
+    const out = execFileSync(vpcTool, ["--cdrom", `D=${cd}`, "--drive", `C=${hd}`, ...s.keys], {
+      maxBuffer: 64 << 20,
+    });
+    return JSON.parse(out.toString());
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
+const skipClock = (row, col) => row === CLOCK.row && col >= CLOCK.from && col <= CLOCK.to;
+
+// Waits until DOSBox shows the expected screen and holds it; the last
+// differences when it does not within the time.
+async function waitForScreen(session, font, expected) {
+  const cells = screen.cellsFromHex(expected.cells);
+  const cursor = expected.cursor && { row: expected.cursor[0], col: expected.cursor[1] };
+  const end = Date.now() + SCREEN_TIMEOUT_MS;
+  let diffs = null;
+  let since = null;
+  while (Date.now() < end) {
+    const shot = await session.screenshot();
+    diffs = screen.compare(font, shot, cells, skipClock, cursor);
+    if (diffs.length === 0) {
+      if (since === null) since = Date.now();
+      else if (Date.now() - since >= STEADY_MS) return { diffs: [], shot };
+    } else {
+      since = null;
+    }
+    await sleep(50);
+  }
+  return { diffs, shot: await session.screenshot() };
+}
+
+async function calibrate() {
+  const session = await Session.start({ d: { "CALIB.COM": program("CALIB.COM") } }, "D:\\CALIB.COM\r\n");
+  try {
+    const end = Date.now() + SCREEN_TIMEOUT_MS;
+    while (Date.now() < end) {
+      await sleep(200);
+      try {
+        const font = new screen.Font(await session.screenshot());
+        // The calibration is in place once character 41h reads as "A".
+        if (font.byMask.get(font.glyphs[0x41].join("")) === 0x41 && font.palette[1] !== font.palette[0])
+          return font;
+      } catch (e) {
+        if (Date.now() >= end) throw e;
+      }
+    }
+    throw new Error("the calibration screen did not appear");
+  } finally {
+    await session.stop();
+  }
+}
+
+// One installer scenario in both machines. Returns the failures found.
+async function runInstaller(font, s) {
+  const failures = [];
+  const vpc = runVpc(s);
+  if (vpc.keysRanOut) failures.push("the virtual PC waited for more keys than the scenario has");
+  if (vpc.status !== s.status) failures.push(`virtual PC exit status ${vpc.status}, want ${s.status}`);
+  const drives = { c: s.hd || {}, d: { ...(s.cd || {}), "INSTALL.COM": program("INSTALL.COM") } };
+  const command = s.command || "D:\\INSTALL.COM";
+  const session = await Session.start(drives, (s.before || "") + statusLadder(command) + (s.after || ""));
+  try {
+    for (let i = 0; i < s.keys.length; i++) {
+      const { diffs, shot } = await waitForScreen(session, font, vpc.screens[i]);
+      if (diffs.length) {
+        failures.push(`screen before key ${i + 1} (${s.keys[i]}) differs in ${diffs.length} cells:`,
+          ...screen.describe(diffs),
+          "  DOSBox shows:", ...screen.readText(font, shot).map((r) => "  |" + r),
+          "  the virtual PC shows:", ...screen.cellsText(screen.cellsFromHex(vpc.screens[i].cells)).map((r) => "  |" + r));
+        break;
+      }
+      await session.press(s.keys[i]);
+    }
+    const status = await session.status(EXIT_TIMEOUT_MS);
+    if (status !== s.status) failures.push(`DOSBox exit status ${status}, want ${s.status}`);
+    if (s.check) failures.push(...(await s.check(session)));
+  } finally {
+    await session.stop();
+  }
+  return failures;
+}
+
+// A test program of its own in DOSBox, with keys pressed once its screen
+// shows a text; its check reads what it wrote.
+async function runProgram(font, s) {
+  const drives = { c: {}, d: Object.fromEntries(s.programs.map((p) => [p, program(p)])) };
+  const session = await Session.start(drives, statusLadder(s.command));
+  const failures = [];
+  try {
+    for (const step of s.steps || []) {
+      const end = Date.now() + SCREEN_TIMEOUT_MS;
+      let seen = false;
+      while (!seen && Date.now() < end) {
+        seen = screen.readText(font, await session.screenshot()).some((r) => r.includes(step.text));
+        if (!seen) await sleep(50);
+      }
+      if (!seen) {
+        failures.push(`"${step.text}" did not appear; DOSBox shows:`,
+          ...screen.readText(font, await session.screenshot()).map((r) => "  |" + r));
+        break;
+      }
+      await sleep(STEADY_MS);
+      await session.press(step.key);
+    }
+    const status = await session.status(EXIT_TIMEOUT_MS);
+    if (status !== s.status) failures.push(`exit status ${status}, want ${s.status}`);
+    if (s.check) failures.push(...(await s.check(session)));
+  } finally {
+    await session.stop();
+  }
+  return failures;
+}
+
+async function main() {
+  let passed = 0;
+  let failed = 0;
+  const started = Date.now();
+  let font;
+  try {
+    font = await calibrate();
+    console.log("ok   calibration: 256 characters, 16 colours");
+    passed++;
+  } catch (e) {
+    console.log(`FAIL calibration: ${e.message}`);
+    console.log(`0 passed, ${scenarios.all.length + 1} failed`);
+    process.exit(1);
+  }
+  for (const s of scenarios.all) {
+    const t0 = Date.now();
+    let failures;
+    try {
+      failures = s.programs ? await runProgram(font, s) : await runInstaller(font, s);
+    } catch (e) {
+      failures = [`${e.stack || e}`];
+    }
+    const secs = ((Date.now() - t0) / 1000).toFixed(1);
+    if (failures.length === 0) {
+      console.log(`ok   ${s.name} (${secs} s)`);
+      passed++;
+    } else {
+      console.log(`FAIL ${s.name} (${secs} s)`);
+      for (const f of failures) console.log("     " + f);
+      failed++;
+    }
+  }
+  console.log(`dosbox: ${((Date.now() - started) / 1000).toFixed(1)} s in all`);
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main();
