@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "installer/installer.h"
-#include "platform/host/drives.h"
+#include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 
 namespace {
