@@ -20,6 +20,11 @@ struct Drive {
     DriveKind kind = DriveKind::FixedDisk;
     std::string hostDir;          // absolute
     std::vector<std::string> cwd; // DOS names, upper case, from the root
+    // The root directory, held open: from mapping on for a hard disk; for
+    // a CD-ROM while a disc is in.
+    int rootFd = -1;
+    dev_t rootDev = 0;
+    ino_t rootIno = 0;
     // A CD-ROM's root as last found with a disc in it.
     bool rootSeen = false;
     struct stat rootState {};

@@ -13,6 +13,7 @@
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/files.h"
 #include "platform/dosfs/find.h"
+#include "platform/dosfs/hostfs.h"
 
 namespace vpc {
 namespace dosimpl {
@@ -37,10 +38,21 @@ int defaultStartDrive() {
     return 0;
 }
 
-// An absolute form of dir, made canonical when it exists.
+// An absolute form of dir without symbolic links: its canonical path, or
+// when it does not exist (a CD-ROM drive without a disc) that of its
+// parent and its own name.
 std::string absoluteDir(const std::string &dir) {
     char real[PATH_MAX];
     if (realpath(dir.c_str(), real)) return real;
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    size_t slash = path.rfind('/');
+    std::string parent = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (realpath(parent.c_str(), real)) return std::string(real) + (real[1] ? "/" : "") + name;
     if (!dir.empty() && dir[0] == '/') return dir;
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return dir;
@@ -61,19 +73,27 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     int index = letterIndex(letter);
     if (index < 0) return fail(std::string("not a drive letter: '") + letter + "'");
     if (hostDir.empty()) return fail("no host directory given");
+    // The directory is held from now on: the drive stays that directory
+    // whatever later happens to its name.
+    int fd = openHostDirectory(hostDir.c_str(), true);
     struct stat st;
-    if (stat(hostDir.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) return fail(hostDir + ": not a directory");
-    } else if (kind == DriveKind::FixedDisk || errno != ENOENT) {
+    if (fd < 0) {
         // A CD-ROM drive may have no disc in it; a hard disk must be there.
-        return fail(hostDir + ": " + std::strerror(errno));
+        if (errno == ENOTDIR) return fail(hostDir + ": not a directory");
+        if (kind == DriveKind::FixedDisk || errno != ENOENT)
+            return fail(hostDir + ": " + std::strerror(errno));
+    } else if (fstat(fd, &st) != 0) {
+        std::string why = hostDir + ": " + std::strerror(errno);
+        close(fd);
+        return fail(why);
     }
     Drive &d = drives[index];
+    releaseRoot(&d);
     d.mapped = true;
     d.kind = kind;
     d.hostDir = absoluteDir(hostDir);
     d.cwd.clear();
-    d.rootSeen = false;
+    if (fd >= 0) holdRoot(&d, fd, st);
     // The current drive is always a real one once there is any.
     if (!drives[currentDrive].mapped) currentDrive = defaultStartDrive();
     return true;
@@ -82,8 +102,10 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
 void unmapAllDrives() {
     filesReset();
     searchesReset();
-    for (Drive &d : drives)
+    for (Drive &d : drives) {
+        releaseRoot(&d);
         d = Drive{};
+    }
     currentDrive = defaultStartDrive();
 }
 

@@ -5,7 +5,9 @@
 // visible.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,11 +44,6 @@ void dosTime(time_t t, uint16_t *time, uint16_t *date) {
 }
 
 bool directoryIsEmpty(int dirFd) {
-    struct stat st;
-    if (fstat(dirFd, &st) == 0) {
-        long kept = cachedEntryCount(st);
-        if (kept >= 0) return kept == 0;
-    }
     int copy = dup(dirFd);
     if (copy < 0) return false;
     DIR *d = fdopendir(copy);
@@ -54,6 +51,7 @@ bool directoryIsEmpty(int dirFd) {
         close(copy);
         return false;
     }
+    rewinddir(d);
     bool empty = true;
     while (struct dirent *e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) {
@@ -65,66 +63,122 @@ bool directoryIsEmpty(int dirFd) {
     return empty;
 }
 
+// The same directory, with no entry added or removed since: same inode,
+// same modification and change times to the nanosecond.
+bool sameDirectoryState(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool noDisc(int err) {
+    return err == ENOENT || err == ENOTDIR || err == ELOOP;
+}
+
+// A CD-ROM's root as the drive's path shows it now. The directory held is
+// kept while the path still names it; another directory there is another
+// disc, opened without following any symbolic link; nothing there, or
+// anything but a directory, is no disc.
+Outcome currentCdRoot(Drive &d, bool write, struct stat *st) {
+    if (lstat(d.hostDir.c_str(), st) != 0) {
+        int err = errno;
+        if (!noDisc(err)) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
+        releaseRoot(&d);
+        return criticalError(2, write);
+    }
+    if (!S_ISDIR(st->st_mode)) {
+        releaseRoot(&d);
+        return criticalError(2, write);
+    }
+    if (d.rootFd >= 0 && st->st_dev == d.rootDev && st->st_ino == d.rootIno) return success();
+    releaseRoot(&d);
+    int fd = openHostDirectory(d.hostDir.c_str(), false);
+    if (fd < 0) {
+        int err = errno;
+        return noDisc(err) ? criticalError(2, write) : fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
+    }
+    if (fstat(fd, st) != 0) {
+        int err = errno;
+        close(fd);
+        return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
+    }
+    holdRoot(&d, fd, *st);
+    return success();
+}
+
 } // namespace
 
 Fd &Fd::operator=(Fd &&o) noexcept {
     if (this != &o) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0 && owned_) close(fd_);
+        owned_ = o.owned_;
         fd_ = o.release();
     }
     return *this;
 }
 
 Fd::~Fd() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0 && owned_) close(fd_);
 }
 
-// The same directory, with no entry added or removed since: same inode,
-// same modification and change times to the nanosecond.
-static bool sameDirectoryState(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+int openHostDirectory(const char *path, bool followLinks) {
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (followLinks) return open(path, flags);
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = uint64_t(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
+    // Without openat2 (an old kernel, or a filter refusing it): at least
+    // the last component is no link.
+    return open(path, flags | O_NOFOLLOW);
+}
+
+void holdRoot(Drive *d, int fd, const struct stat &st) {
+    releaseRoot(d);
+    d->rootFd = fd;
+    d->rootDev = st.st_dev;
+    d->rootIno = st.st_ino;
+}
+
+void releaseRoot(Drive *d) {
+    if (d->rootFd >= 0) close(d->rootFd);
+    d->rootFd = -1;
+    d->rootSeen = false;
 }
 
 Outcome openRoot(int drive, bool write, Fd *out) {
-    const Drive &d = drives[drive];
-    Fd root(open(d.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid()) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return criticalError(2, write); // no disc, or the disk is gone
-        return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
+    Drive &d = drives[drive];
+    struct stat st;
+    if (d.kind == DriveKind::FixedDisk) {
+        // The disk is the directory held since it was mapped, wherever it
+        // has been moved; removed, it is not ready. Its path is never
+        // looked at again.
+        if (d.rootFd < 0 || fstat(d.rootFd, &st) != 0 || st.st_nlink == 0)
+            return criticalError(2, write);
+        *out = Fd::borrowed(d.rootFd);
+        return success();
     }
-    if (d.kind == DriveKind::CdRom && directoryIsEmpty(root.get())) return criticalError(2, write);
-    *out = std::move(root);
+    Outcome o = currentCdRoot(d, write, &st);
+    if (o.failed()) return o;
+    // An empty root is no disc. Once the root's names are kept, they tell;
+    // otherwise the same directory, unchanged since it was last found not
+    // empty (its change time moves with every entry added or removed), is
+    // not listed again.
+    long kept = cachedEntryCount(st);
+    if (kept == 0) return criticalError(2, write);
+    if (kept < 0 && !(d.rootSeen && sameDirectoryState(d.rootState, st))) {
+        d.rootSeen = false;
+        if (directoryIsEmpty(d.rootFd)) return criticalError(2, write);
+        d.rootSeen = true;
+        d.rootState = st;
+    }
+    *out = Fd::borrowed(d.rootFd);
     return success();
 }
 
 Outcome checkMedium(int drive, bool write) {
-    Drive &d = drives[drive];
-    if (d.kind == DriveKind::CdRom) {
-        // Once the root's names are kept, a look at the path suffices.
-        struct stat st;
-        if (stat(d.hostDir.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return criticalError(2, write);
-            return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
-        }
-        if (!S_ISDIR(st.st_mode)) return criticalError(2, write);
-        long kept = cachedEntryCount(st);
-        if (kept == 0) return criticalError(2, write);
-        if (kept > 0) return success();
-        // Without kept names: the same directory, unchanged since it was
-        // last found not empty (its change time moves with every entry
-        // added or removed), is not listed again.
-        if (d.rootSeen && sameDirectoryState(d.rootState, st)) return success();
-        d.rootSeen = false;
-        Fd root;
-        Outcome o = openRoot(drive, write, &root);
-        if (o.critical || o.error) return o;
-        d.rootSeen = true;
-        d.rootState = st;
-        return success();
-    }
     Fd root;
     return openRoot(drive, write, &root);
 }

@@ -5,20 +5,29 @@
 #ifndef PLATFORM_DOSFS_HOSTFS_H
 #define PLATFORM_DOSFS_HOSTFS_H
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/errors.h"
 
 namespace vpc::dosimpl {
 
-// A file descriptor closed when it goes out of scope.
+// A file descriptor closed when it goes out of scope, unless it is only
+// borrowed (a drive's root, which the drive holds).
 class Fd {
   public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd &&o) noexcept : fd_(o.release()) {}
+    static Fd borrowed(int fd) {
+        Fd f(fd);
+        f.owned_ = false;
+        return f;
+    }
+    Fd(Fd &&o) noexcept : owned_(o.owned_), fd_(o.release()) {}
     Fd &operator=(Fd &&o) noexcept;
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
@@ -32,6 +41,7 @@ class Fd {
     bool valid() const { return fd_ >= 0; }
 
   private:
+    bool owned_ = true;
     int fd_ = -1;
 };
 
@@ -44,8 +54,18 @@ struct HostEntry {
     uint16_t time = 0, date = 0; // DOS encoding of the modification time
 };
 
-// The root of drive, checked for a medium: a missing root (or an empty
-// one on a CD-ROM) is "drive not ready".
+// Opens the host directory path, following symbolic links only when
+// asked; -1 with errno.
+int openHostDirectory(const char *path, bool followLinks);
+// The drive holds fd (the directory st describes) as its root from now
+// on; releaseRoot closes the one it holds.
+void holdRoot(Drive *d, int fd, const struct stat &st);
+void releaseRoot(Drive *d);
+
+// The root of drive, checked for a medium (borrowed from the drive): a
+// hard disk is the directory held since it was mapped, not ready once that
+// is removed; a CD-ROM is the directory its path names, no disc when that
+// is missing, empty or a symbolic link.
 Outcome openRoot(int drive, bool write, Fd *out);
 // The medium of drive is still there (a CD-ROM's root, not empty; a hard
 // disk's root), as openRoot checks it, without keeping anything open.

@@ -60,8 +60,8 @@ class RealCondition : public ProgramRun {
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
 
-    // Mounts a fresh tmpfs over the hard disk's directory and fills it
-    // again; false (with the reason) when the machine does not allow it.
+    // Mounts a fresh tmpfs over the hard disk's directory, maps C: to it
+    // and fills it again; false (with the reason) when the machine does not allow it.
     bool mountDisk(const std::string &options, std::string *why) {
         if (!privateMounts(why)) return false;
         if (mount("tmpfs", c.c_str(), "tmpfs", 0, options.c_str()) != 0) {
@@ -69,6 +69,13 @@ class RealCondition : public ProgramRun {
             return false;
         }
         mounted.push_back(c);
+        // The drive holds the directory it was mapped to, now under the
+        // mount: it is mapped to the new file system's root.
+        std::string error;
+        if (!vpc::mapDrive('C', c, vpc::DriveKind::FixedDisk, &error)) {
+            *why = "the mounted disk cannot be mapped: " + error;
+            return false;
+        }
         prepare();
         return true;
     }

@@ -1,0 +1,154 @@
+// A drive is the directory it was mapped to, held open from the start,
+// not a name looked up again: a hard disk's directory swapped for a
+// symbolic link, moved or removed while the program runs; a CD-ROM's
+// directory replaced (another disc) or made a link (no disc); and a write
+// refused for the file-size limit, which is a short write as on a full
+// disk.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/platform/dos_fixture.h"
+
+namespace {
+
+using dos_test::DosTest;
+namespace fs = std::filesystem;
+
+const uint8_t FAIL = 3;
+
+class HeldDrive : public DosTest {
+  protected:
+    // Writes data to a new DOS file; the DOS error of the first call that fails.
+    static int16_t createWith(const char *path, const std::string &data) {
+        uint16_t h, done = 0;
+        int16_t err = dosCreate(path, 0, &h);
+        if (err) return err;
+        err = dosWrite(h, data.data(), uint16_t(data.size()), &done);
+        int16_t closed = dosClose(h);
+        return err ? err : closed;
+    }
+};
+
+// While a file is copied, the disk's directory is moved aside and a link
+// to another directory, which has a KELD of its own, takes its name. The
+// rest of the copy still goes to the disk; nothing there is touched.
+TEST_F(HeldDrive, HardDiskSwappedForALinkMidCopy) {
+    std::string hd = map('C', vpc::DriveKind::FixedDisk, true, "hd");
+    writeHost(root_ + "/other/KELD/X.DAT", "PRECIOUS");
+    hookCriticalErrors();
+    ASSERT_EQ(dosMakeDir("C:\\KELD"), 0);
+    uint16_t big, done;
+    ASSERT_EQ(dosCreate("C:\\KELD\\BIG.DAT", 0, &big), 0);
+    ASSERT_EQ(dosWrite(big, "first ", 6, &done), 0);
+
+    fs::rename(hd, root_ + "/hd.old");
+    fs::create_directory_symlink("other", hd);
+
+    ASSERT_EQ(dosWrite(big, "second", 6, &done), 0);
+    ASSERT_EQ(dosClose(big), 0);
+    EXPECT_EQ(dosMakeDir("C:\\KELD"), DOSERR_ACCESS_DENIED) << "the disk's KELD is still there";
+    EXPECT_EQ(createWith("C:\\KELD\\X.DAT", "new"), 0);
+    EXPECT_EQ(dosMakeDir("C:\\KELD\\SUB"), 0);
+
+    EXPECT_EQ(readHost(root_ + "/other/KELD/X.DAT"), "PRECIOUS");
+    EXPECT_FALSE(fs::exists(root_ + "/other/KELD/BIG.DAT"));
+    EXPECT_FALSE(fs::exists(root_ + "/other/KELD/SUB"));
+    EXPECT_EQ(readHost(root_ + "/hd.old/KELD/BIG.DAT"), "first second");
+    EXPECT_EQ(readHost(root_ + "/hd.old/KELD/X.DAT"), "new");
+    EXPECT_TRUE(fs::is_directory(root_ + "/hd.old/KELD/SUB"));
+    FindRecord rec;
+    ASSERT_EQ(dosFindFirst("C:\\KELD\\*.*", 0, &rec), 0);
+    EXPECT_STREQ(rec.name, "BIG.DAT");
+    EXPECT_TRUE(critical_.calls.empty());
+}
+
+// A hard disk whose directory is removed is not ready, and a new directory
+// of the same name is not taken for it.
+TEST_F(HeldDrive, HardDiskRemovedIsNotReadyEvenWhenTheNameComesBack) {
+    std::string hd = map('C', vpc::DriveKind::FixedDisk);
+    hookCriticalErrors();
+    ASSERT_EQ(createWith("C:\\A.TXT", "a"), 0);
+    fs::remove_all(hd);
+    fs::create_directory(hd);
+    critical_.answers = {FAIL, FAIL};
+    EXPECT_EQ(createWith("C:\\B.TXT", "b"), DOSERR_FAIL_ON_INT24);
+    FindRecord rec;
+    EXPECT_EQ(dosFindFirst("C:\\*.*", 0, &rec), DOSERR_FAIL_ON_INT24);
+    ASSERT_EQ(critical_.calls.size(), 2u);
+    EXPECT_EQ(critical_.calls[0].x.di, 2) << "drive not ready";
+    EXPECT_EQ(critical_.calls[0].h.al, 2);
+    EXPECT_FALSE(fs::exists(hd + "/B.TXT"));
+}
+
+// A CD-ROM is the directory its path names, but never through a link: a
+// link there is no disc, another directory another disc.
+TEST_F(HeldDrive, CdRomPathReplacedByALinkOrAnotherDirectory) {
+    std::string cd = map('E', vpc::DriveKind::CdRom, true, "cd");
+    writeHost(cd + "/GAME.DAT", "first disc");
+    writeHost(root_ + "/elsewhere/GAME.DAT", "elsewhere");
+    writeHost(root_ + "/second/GAME.DAT", "second disc");
+    hookCriticalErrors();
+    auto readGame = [&](std::string *text) {
+        uint16_t h, done = 0;
+        char buf[32];
+        int16_t err = dosOpen("E:\\GAME.DAT", 0, &h);
+        if (err) return err;
+        err = dosRead(h, buf, sizeof buf, &done);
+        dosClose(h);
+        *text = std::string(buf, done);
+        return err;
+    };
+    std::string text;
+    ASSERT_EQ(readGame(&text), 0);
+    EXPECT_EQ(text, "first disc");
+
+    fs::rename(cd, root_ + "/cd.old");
+    fs::create_directory_symlink("elsewhere", cd);
+    critical_.answers = {FAIL};
+    EXPECT_EQ(readGame(&text), DOSERR_FAIL_ON_INT24);
+    ASSERT_EQ(critical_.calls.size(), 1u);
+    EXPECT_EQ(critical_.calls[0].x.di, 2) << "no disc";
+
+    fs::remove(cd);
+    fs::rename(root_ + "/second", cd);
+    ASSERT_EQ(readGame(&text), 0);
+    EXPECT_EQ(text, "second disc");
+}
+
+// Under a file-size limit, with SIGXFSZ ignored, a write past the limit is
+// a short write with no error, as on a full disk. In a child process, so
+// that the limit binds nothing else.
+TEST_F(HeldDrive, FileSizeLimitGivesAShortWrite) {
+    std::string hd = map('C', vpc::DriveKind::FixedDisk);
+    hookCriticalErrors();
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1000, 1000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        uint16_t h, done = 0;
+        if (dosCreate("C:\\BIG.DAT", 0, &h) != 0) _exit(11);
+        std::string data = dos_test::bytesOf(4000, 1);
+        int16_t err = dosWrite(h, data.data(), uint16_t(data.size()), &done);
+        if (err != 0) _exit(12);
+        if (done != 1000) _exit(13);
+        if (dosWrite(h, data.data(), 10, &done) != 0 || done != 0) _exit(14);
+        if (dosClose(h) != 0) _exit(15);
+        _exit(critical_.calls.empty() ? 0 : 16);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::file_size(hd + "/BIG.DAT"), 1000u);
+}
+
+} // namespace
