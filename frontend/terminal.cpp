@@ -16,8 +16,8 @@ namespace frontend::terminal {
 
 namespace {
 
-const int terminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM, SIGUSR1,
-                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+const int terminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 const int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 int in = -1, out = -1;
@@ -144,6 +144,10 @@ void installHandlers() {
     setHandler(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);
     setHandler(SIGWINCH, onResize);
+    // Ignored, so that a write past the file-size limit fails with EFBIG
+    // instead of ending the program: the DOS service reports it as a full
+    // disk, and the installer says so.
+    setHandler(SIGXFSZ, SIG_IGN);
     handlersInstalled = true;
 }
 

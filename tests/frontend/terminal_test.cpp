@@ -361,4 +361,49 @@ TEST_F(TerminalTest, WithoutDriveOptionsCIsTheCurrentDirectory) {
     EXPECT_EQ(status(t), 255);
 }
 
+// The hard disk's directory is moved aside and a link to another
+// directory, which has a KELD of its own, takes its name while keldinst
+// runs: the installation still goes to the disk it started with.
+TEST_F(TerminalTest, HardDiskSwappedForALinkStaysTheDisk) {
+    std::string other = root + "/other";
+    fs::create_directories(other + "/KELD");
+    fetest::writeFile(other + "/KELD/KELD.CFG", "PRECIOUS");
+    Tmux t(script(drives()));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    fs::rename(hd, root + "/hd.old");
+    fs::create_directory_symlink("other", hd);
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 0);
+    EXPECT_EQ(fetest::readFile(other + "/KELD/KELD.CFG"), "PRECIOUS");
+    EXPECT_EQ(fetest::readFile(root + "/hd.old/KELD/KELD.CFG"),
+              fetest::readFile(cd + "/KELDINST/KELD.CFG"));
+}
+
+// Under a file-size limit smaller than the largest file, with SIGXFSZ
+// ignored as the shell left it: the copy fails in its box, and the
+// program ends as after a full disk.
+TEST_F(TerminalTest, FileSizeLimitFailsTheCopyInItsBox) {
+    Tmux t(script(drives(), "trap '' XFSZ\nulimit -f 20\n"));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Error copying file!")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Installation Failed.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 255);
+    expectRestored(t);
+    std::string copy = hd + "/KELD/ASHFALL.DAT";
+    if (fs::exists(copy)) EXPECT_LE(fs::file_size(copy), 20u * 512);
+}
+
 } // namespace
