@@ -403,7 +403,9 @@ TEST_F(TerminalTest, FileSizeLimitFailsTheCopyInItsBox) {
     EXPECT_EQ(status(t), 255);
     expectRestored(t);
     std::string copy = hd + "/KELD/ASHFALL.DAT";
-    if (fs::exists(copy)) EXPECT_LE(fs::file_size(copy), 20u * 512);
+    if (fs::exists(copy)) {
+        EXPECT_LE(fs::file_size(copy), 20u * 512);
+    }
 }
 
 } // namespace
