@@ -153,7 +153,7 @@ ProgramCase decodeProgramCase(const uint8_t *data, size_t size) {
         shape.hostName = withCase(name, (e >> 4) % 3);
         shape.kind = kinds[k & 7];
         shape.attributes = uint8_t(((k >> 3) & 1 ? 0x01 : 0) | ((k >> 4) & 1 ? 0x02 : 0) |
-                                  ((k >> 5) & 1 ? 0x04 : 0) | ((k >> 6) & 1 ? 0x20 : 0));
+                                   ((k >> 5) & 1 ? 0x04 : 0) | ((k >> 6) & 1 ? 0x20 : 0));
         if (s0 < 0xC0)
             shape.size = sizes[s0 % (sizeof sizes / sizeof sizes[0])];
         else

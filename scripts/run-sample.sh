@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs the sample CD of samples/cd in this terminal: sets up what is
-# missing, builds keldinst, maps D to the sample CD and C to a fresh scratch
-# folder in the build tree, runs the installer and says where the files went.
+# Installs the sample CD of samples/cd in this terminal: sets up what running
+# needs, builds keldinst, maps D to the sample CD and C to a fresh scratch
+# folder in the build tree (the one of the previous run is removed), runs
+# the installer and says where the files went.
 set -eu
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --run
 cmake -S . -B build -G Ninja >/dev/null
 ninja -C build keldinst keldattr >/dev/null
 # git keeps no DOS attributes: mark the sample's hidden file again.
 build/frontend/keldattr h samples/cd/KELDINST/DISC.ID 2>/dev/null ||
   echo "note: this file system keeps no DOS attributes; DISC.ID counts as a normal file"
+rm -rf build/sample
 mkdir -p build/sample
 disk=$(mktemp -d "$PWD/build/sample/hd.XXXXXX")
 status=0

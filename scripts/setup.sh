@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the terminal front end need on a
-# Debian 12 machine (only what is missing).
+# Installs what is missing on a Debian 12 machine: with --run only what
+# building and running keldinst needs; without it also what the tests, the
+# sanitizers, the fuzzers and the format check need (the set CI installs).
 set -eu
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libncurses-dev tmux)
-packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives; images made by tests
-packages+=(nasm genisoimage)  # INSTALL.COM and its CD image
-command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)  # the DOSBox scenarios
+# Building and running keldinst.
+packages=(cmake ninja-build g++ libncurses-dev)
+# The tests, sanitizers, fuzzers and the format check, besides.
+test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
+  clang-format-14)
+run_only=false
+[ "${1:-}" = "--run" ] && run_only=true
+packages+=(libiso9660-dev pkg-config)  # CD images as drives
+test_packages+=(genisoimage)  # images made by tests
+test_packages+=(nasm genisoimage)  # INSTALL.COM and its CD image
+command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
+$run_only || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -18,6 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+$run_only && exit 0
 # The DOS emulator of the DOSBox scenarios, from the lock file.
 dosbox="$(dirname "$0")/../tests/dosbox"
 if [ ! -f "$dosbox/node_modules/emulators/package.json" ]; then

@@ -13,6 +13,9 @@ fi
 # KELD_JOBS limits the parallel jobs (default: the cores, at most 8).
 jobs=${KELD_JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+status=0
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 300 || status=$?
+bash scripts/skip-reasons.sh "$dir"
+exit "$status"
