@@ -9,6 +9,7 @@
 #include "platform/dosfs/call.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
 
 using namespace vpc;
@@ -41,8 +42,14 @@ int16_t dosChangeDir(const char *path) {
     }
     if (joinNames(dir, dir.size()).size() > CURRENT_DIR_MAX) return DOSERR_PATH_NOT_FOUND;
     return dosAttempts(FaultOp::ChangeDir, p.drive, [&] {
-        Fd fd;
-        Outcome o = openDirectory(p.drive, dir, false, &fd);
+        Outcome o;
+        if (isImageDrive(p.drive)) {
+            std::vector<HostEntry> entries;
+            o = listImageDirectory(p.drive, dir, false, &entries);
+        } else {
+            Fd fd;
+            o = openDirectory(p.drive, dir, false, &fd);
+        }
         if (!o.critical && !o.error) drives[p.drive].cwd = dir;
         return o;
     });
@@ -56,6 +63,11 @@ int16_t dosMakeDir(const char *path) {
     std::string name = canonicalName(p.last, false);
     if (name.empty()) return DOSERR_PATH_NOT_FOUND;
     return dosAttempts(FaultOp::MakeDir, p.drive, [&] {
+        if (isImageDrive(p.drive)) {
+            std::vector<HostEntry> entries;
+            Outcome o = listImageDirectory(p.drive, p.dir, true, &entries);
+            return o.failed() ? o : criticalError(0, true);
+        }
         Fd dir;
         Outcome o = openDirectory(p.drive, p.dir, true, &dir);
         if (o.critical || o.error) return o;

@@ -14,6 +14,8 @@
 #include "platform/dosfs/files.h"
 #include "platform/dosfs/find.h"
 #include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/imagefs.h"
+#include "platform/iso/iso_image.h"
 
 namespace vpc {
 namespace dosimpl {
@@ -77,11 +79,19 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     // whatever later happens to its name.
     int fd = openHostDirectory(hostDir.c_str(), true);
     struct stat st;
+    bool image = false;
     if (fd < 0) {
+        int err = errno;
+        // A CD-ROM drive takes an image file as its disc.
+        image = err == ENOTDIR && kind == DriveKind::CdRom && stat(hostDir.c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode);
+        iso::IsoError e = iso::IsoError::None;
+        if (image && !iso::IsoImage::open(hostDir, &e, nullptr) && e == iso::IsoError::NotAnImage)
+            return fail(hostDir + ": not a directory or an ISO 9660 image");
         // A CD-ROM drive may have no disc in it; a hard disk must be there.
-        if (errno == ENOTDIR) return fail(hostDir + ": not a directory");
-        if (kind == DriveKind::FixedDisk || errno != ENOENT)
-            return fail(hostDir + ": " + std::strerror(errno));
+        if (err == ENOTDIR && !image) return fail(hostDir + ": not a directory");
+        if (!image && (kind == DriveKind::FixedDisk || err != ENOENT))
+            return fail(hostDir + ": " + std::strerror(err));
     } else if (fstat(fd, &st) != 0) {
         std::string why = hostDir + ": " + std::strerror(errno);
         close(fd);
@@ -92,6 +102,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     d.mapped = true;
     d.kind = kind;
     d.hostDir = absoluteDir(hostDir);
+    d.image = image;
     d.cwd.clear();
     if (fd >= 0) holdRoot(&d, fd, st);
     // The current drive is always a real one once there is any.
@@ -102,6 +113,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
 void unmapAllDrives() {
     filesReset();
     searchesReset();
+    imagesReset();
     for (Drive &d : drives) {
         releaseRoot(&d);
         d = Drive{};
@@ -117,6 +129,7 @@ void dosServiceReset() {
     filesReset();
     searchesReset();
     dirCacheReset();
+    imagesReset();
     faultsReset();
     for (Drive &d : drives) {
         d.cwd.clear();

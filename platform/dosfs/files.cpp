@@ -12,6 +12,7 @@
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/files.h"
 #include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
 #include "platform/host/long_transfers.h"
 
@@ -24,7 +25,8 @@ const int FIRST_FILE_HANDLE = 5;
 
 struct Handle {
     bool open = false;
-    int fd = -1;
+    int fd = -1;         // a file of a directory drive
+    ImageFile imageFile; // a file of an image drive, when fd is -1
     int drive = 0;
     bool canRead = false;
     bool canWrite = false;
@@ -89,7 +91,15 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     bool write = access != 0;
     Fd file;
+    ImageFile imageFile;
     err = dosAttempts(FaultOp::Open, t.path.drive, [&] {
+        if (isImageDrive(t.path.drive)) {
+            HostEntry e;
+            Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, false, &e, &imageFile);
+            if (o.failed()) return o;
+            if (e.directory) return failure(DOSERR_ACCESS_DENIED);
+            return write ? criticalError(0, true) : success();
+        }
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, false, &dir);
         if (o.critical || o.error) return o;
@@ -111,10 +121,11 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     Handle &h = handles[slot];
     h.open = true;
     h.fd = file.release();
+    h.imageFile = std::move(imageFile);
     h.drive = t.path.drive;
     h.canRead = access != 1;
     h.canWrite = access != 0;
-    fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
+    if (h.fd >= 0) fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
     if (handle) *handle = uint16_t(slot);
     return 0;
 }
@@ -129,6 +140,11 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     Fd file;
     err = dosAttempts(FaultOp::Create, t.path.drive, [&] {
+        if (isImageDrive(t.path.drive)) {
+            std::vector<HostEntry> entries;
+            Outcome o = listImageDirectory(t.path.drive, t.path.dir, true, &entries);
+            return o.failed() ? o : criticalError(0, true);
+        }
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
         if (o.critical || o.error) return o;
@@ -197,6 +213,7 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
         }
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
+        if (cur->fd < 0) return readImageFile(&cur->imageFile, buf, count, &got);
         while (got < count) {
             ssize_t n = read(cur->fd, static_cast<uint8_t *>(buf) + got, count - got);
             if (n < 0 && errno == EINTR) continue;
@@ -255,7 +272,7 @@ int16_t dosClose(uint16_t handle) {
         int fd = h->fd;
         h->fd = -1;
         release(h);
-        if (close(fd) != 0 && !err) {
+        if (fd >= 0 && close(fd) != 0 && !err) {
             Outcome o = fromErrno(errno, true, DOSERR_ACCESS_DENIED);
             err = o.critical ? DOSERR_FAIL_ON_INT24 : o.error;
         }
@@ -269,6 +286,12 @@ int16_t dosDelete(const char *path) {
     int16_t err = parseTarget(path, &t, DOSERR_FILE_NOT_FOUND);
     if (err) return err;
     return dosAttempts(FaultOp::Delete, t.path.drive, [&] {
+        if (isImageDrive(t.path.drive)) {
+            HostEntry e;
+            Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, true, &e, nullptr);
+            if (o.failed()) return o;
+            return e.directory ? failure(DOSERR_ACCESS_DENIED) : criticalError(0, true);
+        }
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
         if (o.critical || o.error) return o;

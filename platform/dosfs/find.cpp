@@ -8,6 +8,7 @@
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/find.h"
 #include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
 
 namespace vpc::dosimpl {
@@ -110,12 +111,17 @@ int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) 
     if (pat.empty()) return p.last.empty() ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND;
     std::vector<HostEntry> found;
     err = dosAttempts(FaultOp::FindFirst, p.drive, [&] {
-        Fd dir;
-        Outcome o = openDirectory(p.drive, p.dir, false, &dir);
-        if (o.critical || o.error) return o;
         std::vector<HostEntry> entries;
-        int e = listDirectory(dir.get(), &entries);
-        if (e) return fromErrno(e, false, DOSERR_PATH_NOT_FOUND);
+        if (isImageDrive(p.drive)) {
+            Outcome o = listImageDirectory(p.drive, p.dir, false, &entries);
+            if (o.failed()) return o;
+        } else {
+            Fd dir;
+            Outcome o = openDirectory(p.drive, p.dir, false, &dir);
+            if (o.critical || o.error) return o;
+            int e = listDirectory(dir.get(), &entries);
+            if (e) return fromErrno(e, false, DOSERR_PATH_NOT_FOUND);
+        }
         found.clear();
         if (!p.dir.empty()) {
             for (const char *dot : {".", ".."}) {

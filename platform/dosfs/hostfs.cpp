@@ -21,6 +21,7 @@
 #include "platform/dosfs/dircache.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
 
 namespace vpc::dosimpl {
@@ -179,6 +180,7 @@ Outcome openRoot(int drive, bool write, Fd *out) {
 }
 
 Outcome checkMedium(int drive, bool write) {
+    if (drives[drive].image) return imageMedium(drive, write, nullptr);
     Fd root;
     return openRoot(drive, write, &root);
 }

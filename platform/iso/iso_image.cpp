@@ -42,8 +42,8 @@ bool sameHostFile(const struct stat &a, const struct stat &b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *error,
-                                         std::string *why) {
+std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *error, std::string *why,
+                                         bool followLinks) {
     auto fail = [&](IsoError e, const char *reason) {
         if (error) *error = e;
         if (why) *why = reason;
@@ -53,9 +53,10 @@ std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *erro
     std::shared_ptr<IsoImage> image(new IsoImage);
     image->handle_ = new Handle;
     Handle &h = *image->handle_;
-    h.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    h.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (h.fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return fail(IsoError::NotFound, "not found");
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return fail(IsoError::NotFound, "not found");
         return fail(IsoError::Io, std::strerror(errno));
     }
     if (fstat(h.fd, &image->state_) != 0) return fail(IsoError::Io, std::strerror(errno));
@@ -138,8 +139,11 @@ IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32
     // A file that the image does not hold whole (cut short, or a record
     // that points or reaches past its end) is not read at all: no part of
     // it could be trusted to be the file.
+    // The file as it is now: one cut short in place cuts its files short.
+    struct stat now;
+    if (fstat(handle_->fd, &now) != 0) return IsoError::Io;
     uint64_t blocks = (uint64_t(file.sizeBytes) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE;
-    if (file.block + blocks > fileBlocks_) return IsoError::Damaged;
+    if (file.block + blocks > uint64_t(now.st_size) / ISO_BLOCKSIZE) return IsoError::Damaged;
     if (offset >= file.sizeBytes || count == 0) return IsoError::None;
     uint32_t n = uint32_t(std::min<uint64_t>(count, file.sizeBytes - offset));
     uint8_t *to = static_cast<uint8_t *>(buf);

@@ -45,9 +45,10 @@ class IsoImage {
   public:
     // Opens the image at path read-only and checks its primary volume
     // descriptor and root directory record. On failure, nullptr with the
-    // kind in *error and a short reason (no path in it) in *why.
+    // kind in *error and a short reason (no path in it) in *why. Without
+    // followLinks, a symbolic link at path is NotFound.
     static std::shared_ptr<IsoImage> open(const std::string &path, IsoError *error,
-                                          std::string *why);
+                                          std::string *why, bool followLinks = true);
     ~IsoImage();
     IsoImage(const IsoImage &) = delete;
     IsoImage &operator=(const IsoImage &) = delete;
