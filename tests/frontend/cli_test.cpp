@@ -30,7 +30,9 @@ TEST_F(CommandLine, ErrorsExitWithStatus2) {
         {{"--drive", "C=" + dir + "/missing"},
          "keldinst: drive C: " + dir + "/missing: No such file or directory\n"},
         {{"--drive", "C=" + dir, "--cdrom", "D=" + dir + "/file"},
-         "keldinst: drive D: " + dir + "/file: not a directory\n"},
+         "keldinst: drive D: " + dir + "/file: not a directory or an ISO 9660 image\n"},
+        {{"--drive", "C=" + dir + "/file", "--cdrom", "D=" + dir},
+         "keldinst: drive C: " + dir + "/file: not a directory\n"},
         // Standard input is /dev/null here.
         {{"--drive", "C=" + dir}, "keldinst: standard input and output must be a terminal\n"},
     };

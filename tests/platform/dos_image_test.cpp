@@ -235,8 +235,8 @@ TEST(ImageMapping, WhatIsNoImageIsRefused) {
         vpc::DriveKind kind;
         const char *reason;
     } cases[] = {
-        {"notes.txt", vpc::DriveKind::CdRom, "not an ISO 9660 image"},
-        {"empty.iso", vpc::DriveKind::CdRom, "not an ISO 9660 image"},
+        {"notes.txt", vpc::DriveKind::CdRom, "notes.txt: not a directory or an ISO 9660 image"},
+        {"empty.iso", vpc::DriveKind::CdRom, "empty.iso: not a directory or an ISO 9660 image"},
         {"notes.txt", vpc::DriveKind::FixedDisk, "not a directory"},
     };
     for (const Case &c : cases) {
