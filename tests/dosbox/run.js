@@ -108,6 +108,7 @@ async function runInstaller(font, s) {
   if (vpc.keysRanOut) failures.push("the virtual PC waited for more keys than the scenario has");
   if (vpc.status !== s.status) failures.push(`virtual PC exit status ${vpc.status}, want ${s.status}`);
   const drives = { c: s.hd || {}, d: { ...(s.cd || {}), "INSTALL.COM": program("INSTALL.COM") } };
+  for (const tool of s.tools || []) drives.d[tool] = program(tool);
   const command = s.command || "D:\\INSTALL.COM";
   const session = await Session.start(drives, (s.before || "") + statusLadder(command) + (s.after || ""));
   try {

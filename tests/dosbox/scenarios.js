@@ -78,4 +78,50 @@ const all = [
   },
 ];
 
+// The vectors the installer takes over, before and after a run that
+// started the clock.
+all.push({
+  name: "vectors given back",
+  cd: cd(sourceFiles),
+  tools: ["VECTORS.COM"],
+  before: "D:\\VECTORS.COM > E:\\BEFORE.TXT\r\n",
+  after: "D:\\VECTORS.COM > E:\\AFTER.TXT\r\n",
+  keys: ["y", "Esc", "Enter"],
+  status: 255,
+  check: async (s) => {
+    const after = await s.waitForFile("e/AFTER.TXT", 5000);
+    const before = await s.read("e/BEFORE.TXT");
+    if (after === null) return ["VECTORS.COM wrote nothing after the run"];
+    if (!/^1B=[0-9A-F]{4}:[0-9A-F]{4} 1C=\S+ 23=\S+ 24=\S+\r\n$/.test(before.toString()))
+      return [`VECTORS.COM wrote "${before}"`];
+    return before.equals(after) ? [] : [`vectors before: ${before.toString().trim()}; after: ${after.toString().trim()}`];
+  },
+});
+
+// The handlers entered by hand through the entry stubs.
+const raised = [
+  "24h Retry: AX=0001 others kept, screen restored",
+  "24h Abort: AX=0003 others kept, screen restored",
+  "24h foreign stack Retry: AX=0001 others kept, screen restored",
+  "1Bh: break flag 00",
+  "1Bh: AX=1234 others kept, screen restored",
+  "23h: AX=1234 others kept, screen restored",
+];
+all.push({
+  name: "24h, 1Bh and 23h raised by hand",
+  programs: ["RAISE.COM"],
+  command: "D:\\RAISE.COM > E:\\RAISE.TXT",
+  steps: [
+    { text: "Error on drive C:", key: "r" },
+    { text: "Error on drive D:", key: "a" },
+    { text: "Error on drive E:", key: "r" },
+  ],
+  status: 0,
+  check: async (s) => {
+    const text = (await s.read("e/RAISE.TXT")).toString();
+    const want = raised.join("\r\n") + "\r\n";
+    return text === want ? [] : ["RAISE.COM reported:", ...text.trim().split("\r\n"), "want:", ...raised];
+  },
+});
+
 module.exports = { all, bytes };
