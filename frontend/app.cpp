@@ -66,12 +66,11 @@ bool localeIsUtf8() {
 
 // What takes the terminal and what gives it back exactly.
 std::string enterSequence(const TermCaps &caps) {
-    return caps.smcup + caps.enacs + caps.sgr0 + caps.clear + caps.civis;
+    return caps.smcup + caps.enacs + caps.sgr0 + caps.clear + caps.civis + caps.cursorStyleQuery();
 }
 std::string leaveSequence(const TermCaps &caps) {
-    std::string s = caps.rmacs + caps.sgr0;
-    if (caps.hasCursorStyles()) s += caps.Se;
-    s += caps.cnorm;
+    // The cursor style only when the program changed it (TerminalDriver).
+    std::string s = caps.rmacs + caps.sgr0 + caps.cnorm;
     // Without an alternate screen the installer's screen goes away.
     s += caps.rmcup.empty() ? caps.clear : caps.rmcup;
     return s;

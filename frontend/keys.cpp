@@ -267,12 +267,19 @@ class TerminalKeyDecoder : public KeyDecoder {
         keys_.pop_front();
         return true;
     }
+    bool takeCursorStyleReport(int *decscusr) override {
+        if (styleReport_ < 0) return false;
+        *decscusr = styleReport_;
+        styleReport_ = -1;
+        return true;
+    }
 
   private:
     bool utf8_;
     bool discarding_ = false; // inside an overlong sequence, up to its final byte
     std::string buf_;
     std::deque<KeyEvent> keys_;
+    int styleReport_ = -1;
 
     uint8_t at(size_t i) const { return uint8_t(buf_[i]); }
 
@@ -334,6 +341,7 @@ class TerminalKeyDecoder : public KeyDecoder {
             emit(sequenceWord(s, false));
             return 1 + n;
         }
+        if (b1 == 'P' && (size > 2 || !timedOut)) return decodeDeviceString(timedOut);
         if (b1 == ESC) {
             // ESC ESC [ ...: rxvt's Alt with a cursor or function key.
             if (size == 2 && !timedOut) return 0;
@@ -360,6 +368,27 @@ class TerminalKeyDecoder : public KeyDecoder {
             return 2;
         }
         return 1; // Alt with a non-ASCII character: only the character counts
+    }
+
+    // ESC P, the report, ESC \. Cut short by the delay it is thrown away;
+    // one without its end within a sequence's length is no report, and
+    // its ESC P is dropped.
+    size_t decodeDeviceString(bool timedOut) {
+        size_t end = buf_.find("\x1b\\", 2);
+        if (end == std::string::npos || end > 2 + MAX_SEQUENCE) {
+            if (buf_.size() <= 2 + MAX_SEQUENCE && !timedOut) return 0;
+            return buf_.size() <= 2 + MAX_SEQUENCE ? buf_.size() : 2;
+        }
+        // A valid DECRQSS answer for DECSCUSR: "1$r", the style, " q".
+        std::string body = buf_.substr(2, end - 2);
+        if (body.size() >= 6 && body.compare(0, 3, "1$r") == 0 &&
+            body.compare(body.size() - 2, 2, " q") == 0) {
+            std::string n = body.substr(3, body.size() - 5);
+            if (!n.empty() && n.size() <= 2 &&
+                n.find_first_not_of("0123456789") == std::string::npos)
+                styleReport_ = std::stoi(n);
+        }
+        return end + 2;
     }
 
     // Parses the sequence whose '[' or 'O' stands at start; its length from

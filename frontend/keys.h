@@ -5,7 +5,9 @@
 // tmux, rxvt and the Linux console send. Ctrl-\ stands for Ctrl-Break.
 //
 // Keys the standard BIOS keyboard service does not report (F11, F12,
-// Ctrl-Up, Alt with a cursor key, ...) produce nothing.
+// Ctrl-Up, Alt with a cursor key, ...) produce nothing. Device control
+// strings (ESC P ... ESC \) are the terminal's reports, never keys; the
+// cursor style report is kept for the caller.
 #ifndef FRONTEND_KEYS_H
 #define FRONTEND_KEYS_H
 
@@ -39,6 +41,9 @@ class KeyDecoder {
     virtual void timeout() = 0;
     // The next decoded key; false when there is none.
     virtual bool next(KeyEvent *out) = 0;
+    // The terminal's answer to the cursor style query (DECRQSS for
+    // DECSCUSR) that came among the keys, once; false when none came.
+    virtual bool takeCursorStyleReport(int *decscusr) = 0;
 };
 
 // utf8: the terminal sends UTF-8 (characters of code page 437 become their

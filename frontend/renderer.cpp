@@ -171,6 +171,7 @@ std::string Renderer::render(const vpc::ScreenView &view, int termRows, int term
             if (style != cursorStyle_) {
                 out += caps_.cursorStyle(style);
                 cursorStyle_ = style;
+                cursorStyleChanged_ = true;
             }
         }
         moveTo(view.cursorRow, view.cursorCol, &out);

@@ -35,6 +35,8 @@ class Renderer {
     // The terminal's content is unknown (resized, cleared, resumed): the
     // next render clears it and draws everything.
     void invalidate();
+    // A cursor style was sent: the terminal's own must be put back.
+    bool cursorStyleChanged() const { return cursorStyleChanged_; }
 
   private:
     const TermCaps &caps_;
@@ -50,6 +52,7 @@ class Renderer {
     bool acs_ = false;
     int cursorShown_ = -1; // -1 unknown, 0 hidden, 1 shown
     int cursorStyle_ = -1;
+    bool cursorStyleChanged_ = false;
 
     void forget();
     void clearAll(std::string *out);

@@ -34,6 +34,9 @@ struct TermCaps {
     std::string background(int color) const;
     std::string cursorStyle(int decscusr) const;
     bool hasCursorStyles() const { return !Ss.empty() && !Se.empty(); }
+    // The query for the terminal's cursor style (DECRQSS) where Ss is
+    // DECSCUSR; empty otherwise.
+    std::string cursorStyleQuery() const;
 };
 
 // A capability without its padding delays ("$<5>").

@@ -27,6 +27,10 @@ int pipeFds[2] = {-1, -1};
 bool handlersInstalled = false;
 bool atexitRegistered = false;
 
+// Kept in a fixed buffer: a signal handler may write it at any time.
+char cursorReset[64];
+volatile sig_atomic_t cursorResetLength = 0;
+
 volatile sig_atomic_t isActive = 0;
 volatile sig_atomic_t writing = 0;
 volatile sig_atomic_t pendingDeath = 0; // a signal number
@@ -63,6 +67,7 @@ void restoreModes() {
     if (!isActive) return;
     isActive = 0;
     writeRaw(leaveBytes.data(), leaveBytes.size());
+    writeRaw(cursorReset, size_t(cursorResetLength));
     tcsetattr(in, TCSANOW, &saved);
 }
 
@@ -192,6 +197,7 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
         std::atexit(leaveAtExit);
         atexitRegistered = true;
     }
+    cursorResetLength = 0;
     resizedFlag = 0;
     continuedFlag = 0;
     pendingDeath = 0;
@@ -217,6 +223,16 @@ void leave() {
     sigprocmask(SIG_BLOCK, &all, &before);
     restoreModes();
     removeHandlers();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void setCursorReset(const std::string &bytes) {
+    if (bytes.size() > sizeof cursorReset) return;
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    bytes.copy(cursorReset, bytes.size());
+    cursorResetLength = sig_atomic_t(bytes.size());
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

@@ -25,6 +25,10 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
 void leave();
 bool active();
 
+// What puts the cursor style back, written after leaveSeq once the
+// program changed the style; replaces what was set before.
+void setCursorReset(const std::string &bytes);
+
 // Writes every byte to the terminal. A terminating or stop signal that
 // arrives meanwhile takes effect once the bytes are out, so that no
 // control sequence is cut in half.

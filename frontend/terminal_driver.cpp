@@ -44,6 +44,20 @@ void TerminalDriver::handleEvents() {
 void TerminalDriver::draw(const vpc::ScreenView &view) {
     std::string bytes = renderer_.render(view, termRows_, termCols_);
     if (!bytes.empty()) terminal::write(bytes);
+    updateCursorReset();
+}
+
+// The cursor style is left alone until the program changes it; then the
+// way out puts back the style the terminal reported, or else its default.
+void TerminalDriver::updateCursorReset() {
+    int reported;
+    if (decoder_->takeCursorStyleReport(&reported)) terminalCursorStyle_ = reported;
+    if (!renderer_.cursorStyleChanged()) return;
+    std::string reset =
+        terminalCursorStyle_ >= 0 ? caps_.cursorStyle(terminalCursorStyle_) : caps_.Se;
+    if (reset == cursorReset_) return;
+    cursorReset_ = reset;
+    terminal::setCursorReset(reset);
 }
 
 void TerminalDriver::present(const vpc::ScreenView &view) {
@@ -79,6 +93,7 @@ bool TerminalDriver::readInput() {
         decoder_->feed(buf, size_t(n));
         lastInputNs_ = nowNs();
         any = deliverKeys() || any;
+        updateCursorReset();
         if (size_t(n) < sizeof buf) break;
     }
     if (decoder_->pending() && nowNs() >= lastInputNs_ + escDelayNs_) {

@@ -33,6 +33,10 @@ class TerminalDriver : public vpc::Driver {
     uint64_t lastInputNs_ = 0;
     bool sounding_ = false;
     int termRows_ = 0, termCols_ = 0;
+    int terminalCursorStyle_ = -1; // as the terminal reported it; -1 unknown
+    std::string cursorReset_;      // what terminal:: puts back on the way out
+
+    void updateCursorReset();
 
     void updateSize();
     void handleEvents();

@@ -218,6 +218,38 @@ TEST(KeyDecoder, WithoutUtf8HighBytesAreIgnored) {
               (std::vector<uint16_t>{0x1E61, 0x3062}));
 }
 
+// The terminal's answer to the cursor style query is no key; its style is
+// kept. Alone at the delay ESC P is Alt-P; a report cut short is dropped.
+TEST(KeyDecoder, CursorStyleReportIsNoKey) {
+    const struct {
+        std::vector<std::string> pieces;
+        std::vector<uint16_t> words;
+        int style; // -1: no report
+    } cases[] = {
+        {{"\x1bP1$r5 q\x1b\\y"}, {0x1579}, 5},
+        {{"\x1bP", "1$r", "2 q\x1b", "\\"}, {}, 2},
+        {{"\x1bP0$r\x1b\\"}, {}, -1},
+        {{"\x1bP1$r\"m\x1b\\n"}, {0x316E}, -1},
+        {{"\x1bP"}, {0x1900}, -1},
+        {{"\x1bP1$r5"}, {}, -1},
+    };
+    for (auto &c : cases) {
+        auto d = frontend::makeTerminalKeyDecoder(true);
+        for (const std::string &p : c.pieces)
+            d->feed(p.data(), p.size());
+        d->timeout();
+        std::vector<uint16_t> words;
+        KeyEvent k;
+        while (d->next(&k))
+            words.push_back(k.word);
+        EXPECT_EQ(words, c.words) << c.pieces[0];
+        int style = -1;
+        d->takeCursorStyleReport(&style);
+        EXPECT_EQ(style, c.style) << c.pieces[0];
+        EXPECT_FALSE(d->takeCursorStyleReport(&style)) << "a report is taken once";
+    }
+}
+
 TEST(KeyDecoder, RunawaySequenceEndsAndLaterKeysStillCount) {
     std::string bytes = "\x1b[" + std::string(40, '1') + "~y";
     EXPECT_EQ(decode({bytes}), std::vector<uint16_t>{0x1579});
