@@ -10,6 +10,7 @@
 
 #include "platform/dosfs/attributes.h"
 #include "tests/frontend/process.h"
+#include "tests/support/iso_builder.h"
 
 namespace {
 
@@ -165,6 +166,82 @@ TEST_F(TerminalTest, WholeInstallationByKeys) {
     if (hiddenMarked) {
         EXPECT_FALSE(fs::exists(hd + "/KELD/DISC.ID"));
     }
+}
+
+// The same CD as an image file: the hidden file hidden on the image, a
+// long Joliet name beside the 8.3 ones.
+class ImageTerminalTest : public TerminalTest {
+  protected:
+    std::string image;
+    void SetUp() override {
+        TerminalTest::SetUp();
+        if (IsSkipped()) return;
+        fetest::writeFile(cd + "/KELDINST/Read Me First.txt", "long name\r\n");
+        image = root + "/KELDCD.ISO";
+        iso_test::ImageOptions o;
+        o.joliet = true;
+        o.rockRidge = true;
+        o.hidden = {"DISC.ID"};
+        std::string error;
+        ASSERT_TRUE(iso_test::buildImage(cd, image, o, &error)) << error;
+    }
+};
+
+TEST_F(ImageTerminalTest, WholeInstallationFromAnImage) {
+    Tmux t(script("--cdrom D=" + image + " --drive C=" + hd));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 0);
+    expectRestored(t);
+    // Every normal file byte for byte, under its primary name; not the
+    // subdirectory, not the hidden file.
+    std::vector<std::string> installed;
+    for (const auto &e : fs::directory_iterator(hd + "/KELD"))
+        installed.push_back(e.path().filename().string());
+    std::sort(installed.begin(), installed.end());
+    EXPECT_EQ(installed,
+              (std::vector<std::string>{"ASHFALL.DAT", "FONT.BIN", "KELD.CFG", "LEVELS.PAK",
+                                        "MUSIC.DAT", "README.TXT", "READ_ME_.TXT"}));
+    for (const char *name :
+         {"ASHFALL.DAT", "FONT.BIN", "KELD.CFG", "LEVELS.PAK", "MUSIC.DAT", "README.TXT"})
+        EXPECT_EQ(fetest::readFile(hd + "/KELD/" + name),
+                  fetest::readFile(cd + "/KELDINST/" + name))
+            << name;
+    EXPECT_EQ(fetest::readFile(hd + "/KELD/READ_ME_.TXT"),
+              fetest::readFile(cd + "/KELDINST/Read Me First.txt"));
+}
+
+// An image cut short inside the files' data: the copy meets a read fault,
+// Retry meets it again, Abort fails the copy and the installation.
+TEST_F(ImageTerminalTest, DamagedImageIsAReadFault) {
+    std::string bytes = fetest::readFile(image);
+    std::string first = fetest::readFile(cd + "/KELDINST/ASHFALL.DAT").substr(0, 64);
+    size_t at = bytes.find(first);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(truncate(image.c_str(), off_t(at + 10)), 0);
+    Tmux t(script("--cdrom D=" + image + " --drive C=" + hd));
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"y"});
+    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Read fault")) << t.capture();
+    t.sendKeys({"r"});
+    ASSERT_TRUE(t.waitForText("Read fault")) << t.capture();
+    t.sendKeys({"a"});
+    ASSERT_TRUE(t.waitForText("Error copying file!")) << t.capture();
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Installation Failed.")) << t.capture();
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(status(t), 255);
+    expectRestored(t);
 }
 
 TEST_F(TerminalTest, EscAtThePromptCancels) {

@@ -1,0 +1,69 @@
+// Whole unattended installations (keldinst --keys) from CD images: the
+// sample CD made into an image, and the DOS build's KELDCD.ISO where it
+// has been built; every normal file of \KELDINST installed byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/frontend/process.h"
+#include "tests/support/iso_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *const SAMPLE_FILES[] = {"ASHFALL.DAT", "FONT.BIN",  "KELD.CFG",
+                                    "LEVELS.PAK",  "MUSIC.DAT", "README.TXT"};
+
+class ImageInstall : public testing::Test {
+  protected:
+    std::string keldinst, root, hd;
+    void SetUp() override {
+        keldinst = fetest::keldinstPath();
+        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+        root = fetest::makeTempDir();
+        hd = root + "/hd";
+        fs::create_directories(hd);
+    }
+    void TearDown() override {
+        if (!root.empty()) fetest::removeTree(root);
+    }
+    // Installs from image and checks the result against the sample's tree.
+    void installAndCompare(const std::string &image) {
+        fetest::Result r = fetest::run({keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom",
+                                        "D=" + image, "--drive", "C=" + hd});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> installed;
+        for (const auto &e : fs::directory_iterator(hd + "/KELD"))
+            installed.push_back(e.path().filename().string());
+        std::sort(installed.begin(), installed.end());
+        EXPECT_EQ(installed,
+                  std::vector<std::string>(std::begin(SAMPLE_FILES), std::end(SAMPLE_FILES)));
+        std::string sample = fetest::sourceDir() + "/samples/cd/KELDINST/";
+        for (const char *name : SAMPLE_FILES)
+            EXPECT_EQ(fetest::readFile(hd + "/KELD/" + name), fetest::readFile(sample + name))
+                << name;
+    }
+};
+
+TEST_F(ImageInstall, SampleCdAsAnImage) {
+    std::string image = root + "/sample.iso";
+    iso_test::ImageOptions o;
+    o.hidden = {"DISC.ID"};
+    std::string error;
+    ASSERT_TRUE(iso_test::buildImage(fetest::sourceDir() + "/samples/cd", image, o, &error))
+        << error;
+    installAndCompare(image);
+}
+
+TEST_F(ImageInstall, DosBuildsCdImage) {
+    // keldinst is <build>/frontend/keldinst; the DOS build puts its CD in
+    // <build>/dos.
+    fs::path image = fs::path(keldinst).parent_path().parent_path() / "dos" / "KELDCD.ISO";
+    if (!fs::exists(image)) GTEST_SKIP() << "KELDCD.ISO is not built (no nasm)";
+    installAndCompare(image.string());
+}
+
+} // namespace
