@@ -16,8 +16,12 @@ namespace frontend::terminal {
 
 namespace {
 
+// Every signal whose default action ends the process, but for the crash
+// signals and SIGXFSZ (ignored while the terminal is taken), and the
+// real-time signals SIGRTMIN to SIGRTMAX, which forEachTerminating adds.
 const int terminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
+                                  SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
 const int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 int in = -1, out = -1;
@@ -77,11 +81,28 @@ void takeModesAgain() {
     isActive = 1;
 }
 
+template <typename F> void forEachTerminating(F f) {
+    for (int sig : terminatingSignals)
+        f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        f(sig);
+}
+
+// While one handler runs, the terminating and stop signals wait, so that
+// none cuts the restoring of the terminal short.
+sigset_t handlerMask() {
+    sigset_t set;
+    sigemptyset(&set);
+    forEachTerminating([&](int sig) { sigaddset(&set, sig); });
+    sigaddset(&set, SIGTSTP);
+    return set;
+}
+
 void setHandler(int sig, void (*fn)(int)) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = fn;
-    sigemptyset(&sa.sa_mask);
+    sa.sa_mask = handlerMask();
     sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
 }
@@ -142,8 +163,7 @@ void onResize(int) {
 }
 
 void installHandlers() {
-    for (int sig : terminatingSignals)
-        setHandler(sig, onTerminate);
+    forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
     for (int sig : crashSignals)
         setHandler(sig, onCrash);
     setHandler(SIGTSTP, onStop);
@@ -158,8 +178,7 @@ void installHandlers() {
 
 void removeHandlers() {
     if (!handlersInstalled) return;
-    for (int sig : terminatingSignals)
-        setHandler(sig, SIG_DFL);
+    forEachTerminating([](int sig) { setHandler(sig, SIG_DFL); });
     for (int sig : crashSignals)
         setHandler(sig, SIG_DFL);
     setHandler(SIGTSTP, SIG_DFL);
@@ -277,6 +296,10 @@ bool size(int *rows, int *cols) {
 }
 
 void dieBy(int sig) {
+    // Called outside a handler too: no other signal may cut the restoring
+    // short, and a SIGPIPE from a closed output only fails the write.
+    sigset_t mask = handlerMask();
+    sigprocmask(SIG_BLOCK, &mask, nullptr);
     restoreModes();
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);

@@ -294,7 +294,9 @@ TEST_F(TerminalTest, CtrlKeysReachTheProgram) {
 
 TEST_F(TerminalTest, SignalsFromOutsideRestoreTheTerminal) {
     // SIGSEGV and SIGABRT stand for a crash: the terminal comes back first.
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+    // The rest end the program by default, the real-time ones included.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGPIPE, SIGIO, SIGPWR,
+                    SIGSTKFLT, SIGUSR1, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
         Tmux t(script(drives()));
         ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
         ASSERT_EQ(kill(pid(t), sig), 0);
