@@ -91,7 +91,10 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
         return 0;
     }
     if (!mapDrives(options, &error)) return fail(error);
-    if (options.headless) return runHeadless(options, entry);
+    if (options.headless) {
+        int status = runHeadless(options, entry, &error);
+        return error.empty() ? status : fail(error);
+    }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return fail("standard input and output must be a terminal");
     bool utf8 = localeIsUtf8();

@@ -1,9 +1,15 @@
 // The unattended run.
 #include "frontend/headless.h"
 
-#include <cstdio>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/console_font.h"
 #include "frontend/glyphs.h"
+#include "frontend/screenshot.h"
 #include "screen/screen.h"
 
 namespace frontend {
@@ -23,7 +29,36 @@ std::string statusLineText(const vpc::ScreenView &view) {
     return text;
 }
 
-int runHeadless(const Options &options, int16_t (*entry)()) {
+namespace {
+
+const int EXIT_USAGE = 2;
+
+// The picture file, made before the run; removed again when the run ends
+// without a picture for it.
+struct PictureFile {
+    std::string path;
+    FILE *out = nullptr;
+    ~PictureFile() {
+        if (out == nullptr) return;
+        std::fclose(out);
+        unlink(path.c_str());
+    }
+};
+
+} // namespace
+
+int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) {
+    PictureFile picture;
+    if (!options.screenshot.empty()) {
+        if (pcFont(options.rows, error) == nullptr) return EXIT_USAGE;
+        picture.path = options.screenshot;
+        picture.out = std::fopen(picture.path.c_str(), "wb");
+        if (picture.out == nullptr) {
+            *error = picture.path + ": " + std::strerror(errno);
+            return EXIT_USAGE;
+        }
+    }
+
     vpc::MachineConfig config;
     config.adapter = options.adapter;
     config.rows = options.rows;
@@ -31,16 +66,39 @@ int runHeadless(const Options &options, int16_t (*entry)()) {
 
     HeadlessDriver driver(options.keys);
     vpc::powerOn(config, &driver);
+    if (!options.when.empty()) driver.watchFor(options.when);
     int status;
+    ScreenCopy shot;
     try {
         status = vpc::runProgram(entry);
+        shot = driver.atLastKeyWait();
+        if (shot.empty()) shot = ScreenCopy::of(vpc::screenView()); // it never waited
     } catch (const KeysRanOut &) {
         status = EXIT_KEYS_RAN_OUT;
-        std::string text = statusLineText(vpc::screenView());
+        shot = ScreenCopy::of(vpc::screenView());
+        std::string text = statusLineText(shot.view());
         std::fprintf(stderr, "keldinst: the keys ran out; the status line %s\n",
                      text.empty() ? "is empty" : ("reads: " + text).c_str());
     }
     vpc::powerOff();
+    if (options.screenshot.empty()) return status;
+    if (!options.when.empty()) {
+        if (!driver.sawText()) {
+            std::fprintf(stderr, "keldinst: the screen never showed '%s'\n", options.when.c_str());
+            return EXIT_TEXT_NOT_SHOWN;
+        }
+        shot = driver.whenShown();
+    }
+    std::string why;
+    bool written = writeScreenshot(shot.view(), picture.out, &why);
+    int closed = std::fclose(picture.out);
+    picture.out = nullptr;
+    if (written && closed != 0) why = std::strerror(errno);
+    if (!written || closed != 0) {
+        unlink(picture.path.c_str());
+        std::fprintf(stderr, "keldinst: %s: %s\n", picture.path.c_str(), why.c_str());
+        return EXIT_USAGE;
+    }
     return status;
 }
 

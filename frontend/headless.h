@@ -2,6 +2,12 @@
 // keys of the list answer the program's key waits; the exit status is the
 // program's, or 3 when it waited for a key after the last one (then one
 // line on standard error gives the status line's text).
+//
+// --screenshot writes the screen as it stood when the keys ran out, or at
+// the program's last key wait when it ended first; with --when, the first
+// screen that showed the text instead (status 4 and no picture when none
+// did). A picture file that cannot be made, or a font that cannot be read,
+// is found before the run starts: status 2, as for a wrong command line.
 #ifndef FRONTEND_HEADLESS_H
 #define FRONTEND_HEADLESS_H
 
@@ -15,10 +21,12 @@ namespace frontend {
 
 // The exit status when the keys ran out.
 const int EXIT_KEYS_RAN_OUT = 3;
+// The screen never showed the text of --when.
+const int EXIT_TEXT_NOT_SHOWN = 4;
 
 // Runs entry on the virtual PC with the options' keys, adapter and rows;
-// the drives are mapped already.
-int runHeadless(const Options &options, int16_t (*entry)());
+// the drives are mapped already. Reasons for status 2 go to *error.
+int runHeadless(const Options &options, int16_t (*entry)(), std::string *error);
 
 // The text of the status line (the row the screen module uses for it, when
 // it holds a status line: a blank first cell in its attribute), as UTF-8

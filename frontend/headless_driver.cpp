@@ -72,6 +72,14 @@ void HeadlessDriver::present(const vpc::ScreenView &view) {
 
 void HeadlessDriver::waitInput(uint64_t deadlineNs, vpc::WaitReason reason) {
     if (reason == vpc::WaitReason::Key && vpc::keyCount() == 0) {
+        // A person answers after a moment: one tick passes first, so that
+        // the program's timer work (the clock) is on the screen they see.
+        if (!tickBeforeKey_) {
+            tickBeforeKey_ = true;
+            skipTo(deadlineNs);
+            return;
+        }
+        tickBeforeKey_ = false;
         lastKeyWait_ = ScreenCopy::of(vpc::screenView());
         if (next_ >= keys_.size()) throw KeysRanOut{};
         const KeyEvent &k = keys_[next_++];
@@ -81,6 +89,10 @@ void HeadlessDriver::waitInput(uint64_t deadlineNs, vpc::WaitReason reason) {
             vpc::pressKey(k.word);
         return;
     }
+    skipTo(deadlineNs);
+}
+
+void HeadlessDriver::skipTo(uint64_t deadlineNs) {
     uint64_t now = hostNs() - startNs_ + skippedNs_;
     if (deadlineNs > now) skippedNs_ += deadlineNs - now;
 }

@@ -1,9 +1,10 @@
 // The virtual PC's driver for unattended runs: no terminal, nothing drawn,
 // no sound. Keys come from a list, one each time the program waits for a
 // key with the keyboard buffer empty, so that typed-ahead rules and flushes
-// act as they do for a person. Waits for the clock cost no real time: the
-// clock starts at the host's time of day and runs in real time while the
-// program works, and jumps to the end of every wait.
+// act as they do for a person; a timer tick passes before each, as a
+// person answers after a moment. Waits for the clock cost no real time:
+// the clock starts at the host's time of day and runs in real time while
+// the program works, and jumps to the end of every wait.
 //
 // The driver keeps copies of the screen: as it stood at the last key wait,
 // and at the first moment it showed a given text.
@@ -66,6 +67,9 @@ class HeadlessDriver : public vpc::Driver {
     std::string watched_;
     ScreenCopy whenShown_;
     ScreenCopy lastKeyWait_;
+    bool tickBeforeKey_ = false; // the tick before the next key has passed
+
+    void skipTo(uint64_t deadlineNs); // the clock jumps to the deadline
 
     void check(const vpc::ScreenView &view);
 };

@@ -55,7 +55,9 @@ enum OptionId {
     OPT_CDROM,
     OPT_ADAPTER,
     OPT_ROWS,
-    OPT_KEYS
+    OPT_KEYS,
+    OPT_SCREENSHOT,
+    OPT_WHEN,
 };
 const struct option longOptions[] = {
     {"drive", required_argument, nullptr, OPT_DRIVE},
@@ -63,6 +65,8 @@ const struct option longOptions[] = {
     {"adapter", required_argument, nullptr, OPT_ADAPTER},
     {"rows", required_argument, nullptr, OPT_ROWS},
     {"keys", required_argument, nullptr, OPT_KEYS},
+    {"screenshot", required_argument, nullptr, OPT_SCREENSHOT},
+    {"when", required_argument, nullptr, OPT_WHEN},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -116,6 +120,30 @@ bool setKeys(const std::string &value, Options *options, std::string *error) {
     return parseKeyNames(value, &options->keys, error);
 }
 
+bool setScreenshot(const std::string &value, Options *options, std::string *error) {
+    if (value.empty()) {
+        *error = "--screenshot needs a file name";
+        return false;
+    }
+    options->screenshot = value;
+    return true;
+}
+
+// The text is looked for in the screen's characters, one row at a time.
+bool setWhen(const std::string &value, Options *options, std::string *error) {
+    if (value.empty()) {
+        *error = "--when needs a text";
+        return false;
+    }
+    for (char c : value)
+        if (c < 0x20 || c > 0x7E) {
+            *error = "--when takes printable ASCII text, not '" + value + "'";
+            return false;
+        }
+    options->when = value;
+    return true;
+}
+
 } // namespace
 
 bool parseOptions(int argc, const char *const *argv, Options *options, std::string *error) {
@@ -159,6 +187,12 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
         case OPT_KEYS:
             ok = setKeys(value, options, error);
             break;
+        case OPT_SCREENSHOT:
+            ok = setScreenshot(value, options, error);
+            break;
+        case OPT_WHEN:
+            ok = setWhen(value, options, error);
+            break;
         case OPT_ROWS:
             ok = setRows(value, options, error);
             rowsGiven = true;
@@ -178,12 +212,21 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
         *error = "50 rows need a VGA adapter";
         return false;
     }
+    if (!options->screenshot.empty() && !options->headless) {
+        *error = "--screenshot needs --keys (in the terminal, Ctrl-F12 takes a screenshot)";
+        return false;
+    }
+    if (!options->when.empty() && options->screenshot.empty()) {
+        *error = "--when needs --screenshot";
+        return false;
+    }
     return true;
 }
 
 std::string usageText() {
     return "Usage: keldinst [--drive L=DIR]... [--cdrom L=PATH]... [--adapter ADAPTER]\n"
-           "                [--rows 25|43|50] [--keys KEYS] [--help] [--version]\n"
+           "                [--rows 25|43|50] [--keys KEYS [--screenshot FILE.png\n"
+           "                [--when TEXT]]] [--help] [--version]\n"
            "\n"
            "Runs the installer on a virtual PC in this terminal. The installer copies\n"
            "the files of \\KELDINST on the CD-ROM drive into a new directory \\KELD\n"
@@ -201,18 +244,24 @@ std::string usageText() {
            "                   (a letter or digit, Enter, Esc, Tab, Space, Backspace,\n"
            "                   Del, Ins, Home, End, Left, Right, Up, Down, F1-F10,\n"
            "                   Ctrl-Break); exit status 3 when they run out\n"
+           "  --screenshot F   with --keys: write the screen to the PNG file F as it\n"
+           "                   stood when the keys ran out, or at the last key wait\n"
+           "  --when TEXT      write it instead when the screen first shows TEXT\n"
+           "                   (exit status 4 when it never does)\n"
            "  --help           this text\n"
            "  --version        the version\n"
            "\n"
            "Without --drive and --cdrom, C is the current directory and every mounted\n"
            "CD or DVD file system (iso9660, udf) is a CD-ROM drive, from D on.\n"
            "\n"
-           "Keys are those of a PC keyboard; Ctrl-\\ stands for Ctrl-Break. ESCDELAY\n"
+           "Keys are those of a PC keyboard; Ctrl-\\ stands for Ctrl-Break; Ctrl-F12\n"
+           "writes the screen to the next free keldinst-N.png here. ESCDELAY\n"
            "(milliseconds, default 25) is how long Esc waits for a key sequence.\n"
            "\n"
            "Exit status: 0 after a successful installation, 255 when it was refused,\n"
            "cancelled or failed, 2 for a wrong command line or no terminal, 3 when\n"
-           "the keys of --keys ran out.\n";
+           "the keys of --keys ran out, 4 when the screen never showed the text of\n"
+           "--when.\n";
 }
 
 std::string versionText() {

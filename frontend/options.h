@@ -29,6 +29,8 @@ struct Options {
     bool version = false;
     bool headless = false;      // --keys: an unattended run
     std::vector<KeyEvent> keys; // what --keys lists
+    std::string screenshot;     // --screenshot FILE.png
+    std::string when;           // --when TEXT
 };
 
 // false with a one-line reason (without the program's name) in *error.

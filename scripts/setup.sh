@@ -14,6 +14,7 @@ packages+=(libiso9660-dev pkg-config)  # CD images as drives
 test_packages+=(genisoimage)  # images made by tests
 test_packages+=(nasm genisoimage)  # INSTALL.COM and its CD image
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
+packages+=(libpng-dev console-data)  # screenshots: PNG output, the PC console fonts
 $run_only || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do

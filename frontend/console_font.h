@@ -1,0 +1,37 @@
+// The PC-style font of screenshots: the console fonts of code page 437 in
+// the layout of the VGA's character generator (PSF version 1, gzip
+// compressed as Debian's console-data ships them), read at run time.
+//
+// 8x16 cells come from default8x16; 8x8 cells (43 and 50 rows, as EGA and
+// VGA show them) from default8x9 without its ninth line, which repeats the
+// eighth for the line-drawing characters only.
+#ifndef FRONTEND_CONSOLE_FONT_H
+#define FRONTEND_CONSOLE_FONT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace frontend {
+
+struct ConsoleFont {
+    int height = 0;              // lines per character; 8 pixels wide
+    std::vector<uint8_t> glyphs; // 256 characters, a byte a line, bit 7 leftmost
+    const uint8_t *glyph(uint8_t ch) const { return glyphs.data() + size_t(ch) * height; }
+};
+
+// Where the fonts are looked for.
+const char *const CONSOLE_FONT_DIR = "/usr/share/consolefonts";
+
+// Reads a PSF 1 font of 256 characters or more (plain or gzip compressed)
+// and keeps the first `lines` lines of the first 256 characters (0: all).
+// false with a one-line reason in *error.
+bool readPsfFont(const std::string &path, int lines, ConsoleFont *font, std::string *error);
+
+// The font for screens of the given number of text rows: 8x16 for 25,
+// 8x8 for 43 and 50; read once, then kept.
+const ConsoleFont *pcFont(int rows, std::string *error);
+
+} // namespace frontend
+
+#endif

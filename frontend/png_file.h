@@ -1,0 +1,18 @@
+// Writing a picture of the 16 PC colours as a PNG file (libpng): a palette
+// of 16 entries, 4 bits a pixel.
+#ifndef FRONTEND_PNG_FILE_H
+#define FRONTEND_PNG_FILE_H
+
+#include <cstdio>
+#include <string>
+
+#include "frontend/screen_image.h"
+
+namespace frontend {
+
+// Writes img to the open file out; false with a reason in *error.
+bool writePng(FILE *out, const IndexedImage &img, std::string *error);
+
+} // namespace frontend
+
+#endif

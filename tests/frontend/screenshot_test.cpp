@@ -1,0 +1,231 @@
+// keldinst --keys --screenshot: the pictures decoded again, and a few
+// cells compared pixel by pixel with what they must show (the console
+// font's glyphs, in legend letters for the PC colours).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/frontend/picture.h"
+#include "tests/frontend/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::map<char, uint32_t> legend = {
+    {'.', 0x000000}, // black
+    {'b', 0x0000AA}, // blue
+    {'c', 0x00AAAA}, // cyan
+    {'r', 0xAA0000}, // red
+    {'w', 0xAAAAAA}, // light grey
+    {'R', 0xFF5555}, // bright red
+    {'Y', 0xFFFF55}, // yellow
+    {'W', 0xFFFFFF}, // bright white
+};
+
+class Screenshot : public testing::Test {
+  protected:
+    std::string keldinst, root, cd, hd, png;
+
+    void SetUp() override {
+        keldinst = fetest::keldinstPath();
+        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+        if (!fs::exists("/usr/share/consolefonts/default8x16.psf.gz"))
+            GTEST_SKIP() << "the console fonts (console-data) are not installed";
+        root = fetest::makeTempDir();
+        cd = root + "/cd";
+        hd = root + "/hd";
+        png = root + "/shot.png";
+        fs::create_directories(hd);
+        fs::copy(fetest::sourceDir() + "/samples/cd", cd, fs::copy_options::recursive);
+    }
+    void TearDown() override { fetest::removeTree(root); }
+
+    fetest::Result run(std::vector<std::string> args) {
+        std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd, "--drive", "C=" + hd};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return fetest::run(argv);
+    }
+    fetest::Picture picture() {
+        fetest::Picture p;
+        std::string error;
+        EXPECT_TRUE(fetest::readPng(png, &p, &error)) << error;
+        return p;
+    }
+};
+
+TEST_F(Screenshot, TermsScreenFrameAndBlinkingLine) {
+    fetest::Result r = run({"--keys", "", "--screenshot", png});
+    EXPECT_EQ(r.status, 3) << r.err;
+    fetest::Picture p = picture();
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 400);
+    // The frame's top left corner: a double line, white on red.
+    EXPECT_EQ(fetest::cellPicture(p, 1, 1, 16, legend), (Lines{
+                                                            "rrrrrrrr",
+                                                            "rrrrrrrr",
+                                                            "rrrrrrrr",
+                                                            "rrrrrrrr",
+                                                            "rrrrrrrr",
+                                                            "rrWWWWWW",
+                                                            "rrWWrrrr",
+                                                            "rrWWrWWW",
+                                                            "rrWWrWWr",
+                                                            "rrWWrWWr",
+                                                            "rrWWrWWr",
+                                                            "rrWWrWWr",
+                                                            "rrWWrWWr",
+                                                            "rrWWrWWr",
+                                                            "rrWWrWWr",
+                                                            "rrWWrWWr",
+                                                        }));
+    // The Y of "Press Y", blinking yellow on red (CEh): in its visible
+    // phase, and the blink bit is no bright background.
+    EXPECT_EQ(fetest::cellPicture(p, 22, 16, 16, legend), (Lines{
+                                                              "rrrrrrrr",
+                                                              "rrrrrrrr",
+                                                              "YYrrrrYY",
+                                                              "YYrrrrYY",
+                                                              "YYrrrrYY",
+                                                              "rYYrrYYr",
+                                                              "rrYYYYrr",
+                                                              "rrrYYrrr",
+                                                              "rrrYYrrr",
+                                                              "rrrYYrrr",
+                                                              "rrrYYrrr",
+                                                              "rrYYYYrr",
+                                                              "rrrrrrrr",
+                                                              "rrrrrrrr",
+                                                              "rrrrrrrr",
+                                                              "rrrrrrrr",
+                                                          }));
+}
+
+TEST_F(Screenshot, DesktopBackdropAndCursor) {
+    fetest::Result r = run({"--keys", "y", "--screenshot", png});
+    EXPECT_EQ(r.status, 3) << r.err;
+    fetest::Picture p = picture();
+    ASSERT_EQ(p.height, 400);
+    // The shaded backdrop (B0h), cyan on light grey.
+    EXPECT_EQ(fetest::cellPicture(p, 3, 1, 16, legend), (Lines{
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                            "wwwcwwwc",
+                                                            "wcwwwcww",
+                                                        }));
+    // The field "[D.]": the cursor, an underline in the cell's white,
+    // over the field's dot after the D.
+    EXPECT_EQ(fetest::cellPicture(p, 13, 61, 16, legend), (Lines{
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbWWbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
+                                                              "WWWWWWWW",
+                                                              "WWWWWWWW",
+                                                              "WWWWWWWW",
+                                                              "WWWWWWWW",
+                                                          }));
+}
+
+// --when: the first screen that shows the text, not the last key wait.
+TEST_F(Screenshot, WhenTheScreenShowsAText) {
+    fetest::Result r =
+        run({"--keys", "y,Enter,Enter,Enter", "--screenshot", png, "--when", "Copying files"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    fetest::Picture p = picture();
+    ASSERT_EQ(p.height, 400);
+    // The status line's C (of "Copying files..."), white on red; at the
+    // last key wait it read "Done.".
+    EXPECT_EQ(fetest::cellPicture(p, 25, 2, 16, legend), (Lines{
+                                                             "rrrrrrrr",
+                                                             "rrrrrrrr",
+                                                             "rrWWWWrr",
+                                                             "rWWrrWWr",
+                                                             "WWrrrrWr",
+                                                             "WWrrrrrr",
+                                                             "WWrrrrrr",
+                                                             "WWrrrrrr",
+                                                             "WWrrrrrr",
+                                                             "WWrrrrWr",
+                                                             "rWWrrWWr",
+                                                             "rrWWWWrr",
+                                                             "rrrrrrrr",
+                                                             "rrrrrrrr",
+                                                             "rrrrrrrr",
+                                                             "rrrrrrrr",
+                                                         }));
+
+    fs::remove_all(hd + "/KELD");
+    r = run({"--keys", "y,Enter,Enter,Enter", "--screenshot", png, "--when", "Never shown"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "keldinst: the screen never showed 'Never shown'\n");
+    EXPECT_FALSE(fs::exists(png));
+}
+
+// 43 and 50 rows: cells of 8 lines, as EGA and VGA show them.
+TEST_F(Screenshot, EightLineCellsFor43And50Rows) {
+    for (int rows : {43, 50}) {
+        fetest::Result r = run({"--keys", "", "--rows", std::to_string(rows), "--screenshot", png});
+        EXPECT_EQ(r.status, 3) << r.err;
+        fetest::Picture p = picture();
+        EXPECT_EQ(p.width, 640);
+        EXPECT_EQ(p.height, rows * 8);
+        EXPECT_EQ(fetest::cellPicture(p, 1, 1, 8, legend), (Lines{
+                                                               "rrrrrrrr",
+                                                               "rrrrrrrr",
+                                                               "rrWWWWWW",
+                                                               "rrWWrrrr",
+                                                               "rrWWrWWW",
+                                                               "rrWWrWWr",
+                                                               "rrWWrWWr",
+                                                               "rrWWrWWr",
+                                                           }))
+            << rows;
+    }
+}
+
+// What cannot work is refused before the program runs.
+TEST_F(Screenshot, WrongCommandLines) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--screenshot", "x.png"},
+         "keldinst: --screenshot needs --keys (in the terminal, Ctrl-F12 takes a screenshot)\n"},
+        {{"--keys", "y", "--when", "Copying"}, "keldinst: --when needs --screenshot\n"},
+        {{"--keys", "y", "--screenshot", "/nonexistent/x.png"},
+         "keldinst: /nonexistent/x.png: No such file or directory\n"},
+    };
+    for (auto &c : cases) {
+        fetest::Result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(fs::is_empty(hd)) << "the program did not run";
+}
+
+} // namespace
