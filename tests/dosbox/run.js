@@ -47,7 +47,8 @@ function runVpc(s) {
     fs.mkdirSync(hd);
     writeTree(cd, s.cd || {});
     writeTree(hd, s.hd || {});
-    const out = execFileSync(vpcTool, ["--cdrom", `D=${cd}`, "--drive", `C=${hd}`, ...s.keys], {
+    const full = s.fullAfterWrites ? ["--full-after", String(s.fullAfterWrites)] : [];
+    const out = execFileSync(vpcTool, ["--cdrom", `D=${cd}`, "--drive", `C=${hd}`, ...full, ...s.keys], {
       maxBuffer: 64 << 20,
     });
     return JSON.parse(out.toString());
@@ -110,7 +111,7 @@ async function runInstaller(font, s) {
   const drives = { c: s.hd || {}, d: { ...(s.cd || {}), "INSTALL.COM": program("INSTALL.COM") } };
   for (const tool of s.tools || []) drives.d[tool] = program(tool);
   const command = s.command || "D:\\INSTALL.COM";
-  const session = await Session.start(drives, (s.before || "") + statusLadder(command) + (s.after || ""));
+  const session = await Session.start(drives, (s.before || "") + statusLadder(command) + (s.after || ""), s.smallDisk);
   try {
     for (let i = 0; i < s.keys.length; i++) {
       const { diffs, shot } = await waitForScreen(session, font, vpc.screens[i]);

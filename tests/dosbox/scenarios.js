@@ -78,6 +78,17 @@ const all = [
   },
 ];
 
+// A disk too small for the game: the copy's error box over the progress
+// window, then the failed outcome.
+all.push({
+  name: "disk full",
+  cd: cd({ "HUGE.DAT": bytes(2048 * 1024, 3) }),
+  smallDisk: true,
+  fullAfterWrites: 3,
+  keys: ["y", "Enter", "Enter", "Enter", "Enter"],
+  status: 255,
+});
+
 // The vectors the installer takes over, before and after a run that
 // started the clock.
 all.push({

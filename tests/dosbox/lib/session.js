@@ -28,6 +28,29 @@ function keyCode(name) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// An empty 1.44 MB FAT12 floppy image: a disk that really fills up.
+function floppyImage() {
+  const sector = 512;
+  const img = Buffer.alloc(2880 * sector);
+  img.set([0xeb, 0x3c, 0x90], 0);
+  img.write("KELDTEST", 3, "latin1");
+  img.writeUInt16LE(sector, 11); // bytes a sector
+  img[13] = 1; // sectors a cluster
+  img.writeUInt16LE(1, 14); // reserved sectors
+  img[16] = 2; // FATs
+  img.writeUInt16LE(224, 17); // root entries
+  img.writeUInt16LE(2880, 19); // sectors
+  img[21] = 0xf0; // media
+  img.writeUInt16LE(9, 22); // sectors a FAT
+  img.writeUInt16LE(18, 24); // sectors a track
+  img.writeUInt16LE(2, 26); // heads
+  img[38] = 0x29;
+  img.write("NO NAME    FAT12   ", 43, "latin1");
+  img.set([0x55, 0xaa], 510);
+  for (const fat of [1, 10]) img.set([0xf0, 0xff, 0xff], fat * sector);
+  return img;
+}
+
 // The exit status of the program started by the batch file, written into
 // E:\STATUS.TXT by an errorlevel ladder.
 function statusLadder(command) {
@@ -41,20 +64,22 @@ function statusLadder(command) {
 
 class Session {
   // drives: { c: {name: bytes}, d: {...} } (paths with "/" below the
-  // drive); batch: the lines of RUN.BAT, run from drive C.
-  static async start(drives, batch) {
+  // drive); batch: the lines of RUN.BAT, run from drive C; smallC: drive
+  // C is an empty 1.44 MB disk image instead (its files not readable here).
+  static async start(drives, batch, smallC) {
     const files = [];
     for (const [letter, tree] of Object.entries(drives))
       for (const [name, bytes] of Object.entries(tree))
         files.push({ path: `${letter}/${name}`, contents: new Uint8Array(bytes) });
     files.push({ path: "e/RUN.BAT", contents: new TextEncoder().encode(batch) });
+    if (smallC) files.push({ path: "small.img", contents: new Uint8Array(floppyImage()) });
     // Every drive needs a folder, an empty one included.
     for (const letter of ["c", "d", "e"])
       if (!files.some((f) => f.path.startsWith(letter + "/")))
         files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
     const conf = [
       "[cpu]", "cycles=max", "[dos]", "keyboardlayout=none", "[autoexec]",
-      "mount c c", "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
+      smallC ? "imgmount c small.img -t floppy" : "mount c c", "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
       "echo done > E:\\EXITED.TXT", "",
     ].join("\n");
     const ci = await emulators.dosboxNode([{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...files]);

@@ -2,8 +2,10 @@
 // the screen each time the program waits for a key, for the comparison with
 // the same keys in DOSBox.
 //
-//   vpc_screens --cdrom D=DIR --drive C=DIR [--heap BYTES] KEY...
+//   vpc_screens --cdrom D=DIR --drive C=DIR [--heap BYTES] [--full-after N] KEY...
 //
+// --full-after N: the hard disk is full from the Nth write on (each write
+// then stores nothing), as a small disk in DOSBox.
 // A KEY is a character (typed unshifted, as a plain key press) or Enter or
 // Esc. Prints one JSON object: the screens (4000 bytes of cells each, in
 // hex, and the cursor), the exit status, and whether the keys ran out
@@ -15,6 +17,7 @@
 
 #include "installer/installer.h"
 #include "platform/dosfs/drives.h"
+#include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 
 namespace {
@@ -88,6 +91,7 @@ int main(int argc, char **argv) {
     ScriptDriver driver;
     vpc::MachineConfig config;
     config.startTicks = 0x0A0000;
+    int fullAfter = 0;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool ok = true;
@@ -95,6 +99,8 @@ int main(int argc, char **argv) {
             ok = mapOption(argv[++i], vpc::DriveKind::CdRom);
         else if (arg == "--drive" && i + 1 < argc)
             ok = mapOption(argv[++i], vpc::DriveKind::FixedDisk);
+        else if (arg == "--full-after" && i + 1 < argc)
+            fullAfter = int(std::strtol(argv[++i], nullptr, 0));
         else if (arg == "--heap" && i + 1 < argc)
             config.heapBytes = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         else if (uint16_t w = keyWord(arg))
@@ -108,6 +114,7 @@ int main(int argc, char **argv) {
     }
     vpc::setStartDrive('C');
     vpc::powerOn(config, &driver);
+    if (fullAfter > 0) vpc::injectFault(vpc::FaultOp::Write, fullAfter, vpc::FaultKind::DiskFull, 1 << 20, 'C');
     int status = -1;
     bool ranOut = false;
     try {
