@@ -22,6 +22,7 @@ uint16_t programSegment(void);
 // Handler slots: the stub of slot i enters slotHandlers[i], on the stack
 // whose top is slotStackTops[i] when it came from a foreign stack.
 const int16_t SLOT_COUNT = 4;
+const uint16_t SLOT_STACK_BYTES = 768;
 extern InterruptHandler slotHandlers[SLOT_COUNT];
 extern uint16_t slotStackTops[SLOT_COUNT];
 extern uint16_t slotEntries[SLOT_COUNT]; // offsets of the stubs

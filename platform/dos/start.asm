@@ -10,11 +10,12 @@
 bits 16
 section .note.GNU-stack noalloc noexec nowrite progbits
 
-extern __bss_start, __bss_end, __init_array_start, __init_array_end
+extern __bss_start, __bss_end, __init_array_start, __init_array_end, __heap_end
 extern programMain, dosStackTop
 global _start, biosInterrupt, _Z13biosInterrupthP4Regs, dosInt21, farCallInterrupt, programSegment
 
 MIN_PARAGRAPHS equ 1000h        ; one whole 64 KiB segment
+STACK_PAINT equ 0A5h
 
 section .start progbits alloc exec
 _start:
@@ -47,6 +48,15 @@ _start:
         mov cx, __bss_end
         sub cx, di
         rep stosb
+        ; The main stack painted below what is in use, for the depth
+        ; measurements.
+        mov di, __heap_end
+        mov cx, sp
+        sub cx, 16
+        sub cx, di
+        mov al, STACK_PAINT
+        rep stosb
+        xor al, al
         ; Static constructors, in order.
         mov si, __init_array_start
 .constructors:

@@ -8,6 +8,7 @@
 // segment in the high word and offset in the low word.
 #include "platform/dos.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/stack_depth.h"
 
 extern "C" {
 extern const char __text_start[], __text_end[];
@@ -18,7 +19,6 @@ uint16_t slotStackTops[SLOT_COUNT];
 
 namespace {
 
-const uint16_t SLOT_STACK_BYTES = 768;
 // Each slot's own stack, for an interrupt that arrives on a foreign one.
 alignas(4) uint8_t slotStacks[SLOT_COUNT][SLOT_STACK_BYTES];
 
@@ -37,6 +37,8 @@ int16_t slotOf(InterruptHandler handler) {
         if (slotHandlers[i] == handler) return i;
     for (int16_t i = 0; i < SLOT_COUNT; i++)
         if (!slotHandlers[i]) {
+            for (uint16_t b = 0; b < SLOT_STACK_BYTES; b++)
+                slotStacks[i][b] = STACK_PAINT;
             slotStackTops[i] =
                 uint16_t(reinterpret_cast<uintptr_t>(&slotStacks[i][SLOT_STACK_BYTES]));
             slotHandlers[i] = handler;

@@ -187,6 +187,7 @@ async function main() {
       failures = [`${e.stack || e}`];
     }
     const secs = ((Date.now() - t0) / 1000).toFixed(1);
+    for (const text of scenarios.notes.splice(0)) console.log(`     ${text}`);
     if (failures.length === 0) {
       console.log(`ok   ${s.name} (${secs} s)`);
       passed++;

@@ -109,6 +109,37 @@ all.push({
   },
 });
 
+// The stacks of platform/dos: a handler slot's and the main one.
+const SLOT_STACK_BYTES = 768;
+const MAIN_STACK_BYTES = 2048;
+const STACK_MARGIN_BYTES = 128;
+function stackFits(depth, size, what) {
+  return depth + STACK_MARGIN_BYTES <= size ? [] : [`${what} is ${depth} bytes deep, of ${size}`];
+}
+// A figure a scenario reports beside its result.
+const notes = [];
+function note(text) {
+  notes.push(text);
+}
+
+// A whole installation by STACKS.COM, which reports how deep its stacks
+// went.
+all.push({
+  name: "stack depths of an installation",
+  cd: cd(sourceFiles),
+  tools: ["STACKS.COM"],
+  command: "D:\\STACKS.COM > E:\\STACKS.TXT",
+  keys: ["y", "Enter", "Enter", "Enter"],
+  status: 0,
+  check: async (s) => {
+    const text = (await s.read("e/STACKS.TXT")).toString().trim();
+    const m = text.match(/^main (\d+) bytes, 1Bh (\d+), 1Ch (\d+), 23h (\d+), 24h (\d+)$/);
+    if (!m) return [`STACKS.COM reported "${text}"`];
+    note(`installation: ${text}`);
+    return stackFits(+m[1], MAIN_STACK_BYTES, "the main stack");
+  },
+});
+
 // The handlers entered by hand through the entry stubs.
 const raised = [
   "24h Retry: AX=0001 others kept, screen restored",
@@ -129,10 +160,14 @@ all.push({
   ],
   status: 0,
   check: async (s) => {
-    const text = (await s.read("e/RAISE.TXT")).toString();
-    const want = raised.join("\r\n") + "\r\n";
-    return text === want ? [] : ["RAISE.COM reported:", ...text.trim().split("\r\n"), "want:", ...raised];
+    const lines = (await s.read("e/RAISE.TXT")).toString().trim().split("\r\n");
+    const depths = (lines.pop() || "").match(/^24h stack (\d+) bytes, main stack (\d+) bytes$/);
+    if (lines.join("\n") !== raised.join("\n")) return ["RAISE.COM reported:", ...lines, "want:", ...raised];
+    if (!depths) return ["RAISE.COM gave no stack depths"];
+    const [critical, main] = [+depths[1], +depths[2]];
+    note(`24h on its own stack: ${critical} bytes deep, main stack ${main}`);
+    return stackFits(critical, SLOT_STACK_BYTES, "the critical-error handler's stack");
   },
 });
 
-module.exports = { all, bytes };
+module.exports = { all, bytes, notes };

@@ -7,10 +7,12 @@
 // DOS raises it, answered Retry. Then 1Bh
 // with the BIOS break flag set, and 23h. Each line of standard output
 // tells whether AX came back as wanted, the other registers as they were,
-// and the screen as before.
+// and the screen as before; the last gives the deepest use of the
+// critical-error handler's own stack and of the main stack.
 #include "dialog/msgbox.h"
 #include "hooks/hooks.h"
 #include "platform/dos.h"
+#include "platform/dos/stack_depth.h"
 #include "platform/runtime.h"
 #include "screen/screen.h"
 
@@ -155,5 +157,8 @@ extern "C" [[noreturn]] void programMain(void) {
     biosInterrupt(0x23, &r);
     report("23h", r, 0x6666);
 
+    formatText(line, sizeof line, "24h stack %u bytes, main stack %u bytes\r\n",
+               handlerStackDepth(criticalErrorHandler), mainStackDepth());
+    out(line);
     exitProgram(0);
 }
