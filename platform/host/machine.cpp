@@ -183,23 +183,27 @@ void biosInterrupt(uint8_t intNo, Regs *regs) {
 
 uint8_t peekByte(uint16_t seg, uint16_t off) {
     deliveryPoint();
+    videoAccess(linear(seg, off));
     return mem[linear(seg, off)];
 }
 
 uint16_t peekWord(uint16_t seg, uint16_t off) {
     deliveryPoint();
+    videoAccess(linear(seg, off));
     return uint16_t(mem[linear(seg, off)] | mem[linear(seg, uint16_t(off + 1))] << 8);
 }
 
 void pokeByte(uint16_t seg, uint16_t off, uint8_t value) {
     deliveryPoint();
     markActivity();
+    videoAccess(linear(seg, off));
     mem[linear(seg, off)] = value;
 }
 
 void pokeWord(uint16_t seg, uint16_t off, uint16_t value) {
     deliveryPoint();
     markActivity();
+    videoAccess(linear(seg, off));
     mem[linear(seg, off)] = uint8_t(value);
     mem[linear(seg, uint16_t(off + 1))] = uint8_t(value >> 8);
 }
@@ -207,6 +211,7 @@ void pokeWord(uint16_t seg, uint16_t off, uint16_t value) {
 void pokeBlock(uint16_t seg, uint16_t off, const void *src, uint16_t count) {
     deliveryPoint();
     markActivity();
+    videoAccess(linear(seg, off));
     const uint8_t *p = static_cast<const uint8_t *>(src);
     for (uint16_t i = 0; i < count; i++)
         mem[linear(seg, uint16_t(off + i))] = p[i];

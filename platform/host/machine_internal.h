@@ -52,6 +52,7 @@ void videoService(Regs *r);         // 10h
 void keyboardService(Regs *r);      // 16h
 void timeService(Regs *r);          // 1Ah
 uint8_t retraceStatus();            // port 3DAh/3BAh
+void videoAccess(uint32_t address); // a read or write of memory, for the pacing count
 uint8_t speakerGate();              // port 61h
 void setSpeakerGate(uint8_t value); // port 61h
 void timerControl(uint8_t value);   // port 43h

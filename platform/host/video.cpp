@@ -1,13 +1,24 @@
 // The video adapters: interrupts 10h and 11h, text memory, the cursor, and
-// the status port whose retrace bit toggles on every read.
+// the status port: each frame shows the display for three reads of it and
+// the retrace for the next two. Accesses to text memory are counted, and
+// those not paced by the retrace (made without interrupts masked since a
+// read that saw a retrace begin) are counted apart.
 #include <cstring>
 
 #include "platform/host/machine_internal.h"
+#include "platform/host/vpc_probe.h"
 
 namespace vpc::detail {
 
 namespace {
-uint8_t retrace = 0;
+int statusReadsInFrame = 0; // reads of the status port in this frame
+bool retraceShown = false;  // what the last read of the status port showed
+bool paced = false;         // a retrace began with interrupts masked, untouched
+uint32_t statusReadCount = 0;
+uint32_t accessCount = 0;
+uint32_t unpacedCount = 0;
+const int DISPLAY_READS = 3;
+const int FRAME_READS = 5;
 
 bool hasEgaBios() {
     Adapter a = config().adapter;
@@ -86,7 +97,10 @@ uint32_t videoBase() {
 }
 
 void videoPowerOn() {
-    retrace = 0;
+    statusReadsInFrame = 0;
+    retraceShown = false;
+    paced = false;
+    statusReadCount = accessCount = unpacedCount = 0;
     bool mono = adapterIsMono();
     setBdaWord(0x10, uint16_t(0x0001 | equipmentVideoBits())); // a diskette drive, the display
     mem[0x449] = mono ? 7 : (cols() == 40 ? 1 : 3);
@@ -147,8 +161,29 @@ void videoService(Regs *r) {
 }
 
 uint8_t retraceStatus() {
-    retrace ^= 1;
-    return uint8_t(retrace | retrace << 3); // bit 0 display enable, bit 3 vertical
+    statusReadCount++;
+    bool inRetrace = statusReadsInFrame >= DISPLAY_READS;
+    statusReadsInFrame = (statusReadsInFrame + 1) % FRAME_READS;
+    if (inRetrace && !retraceShown) paced = !interruptsEnabled();
+    retraceShown = inRetrace;
+    uint8_t bit = inRetrace ? 1 : 0;
+    return uint8_t(bit | bit << 3); // bit 0 display enable, bit 3 vertical
+}
+
+void videoAccess(uint32_t address) {
+    uint32_t base = videoBase();
+    if (address < base || address >= base + 0x8000) return;
+    accessCount++;
+    if (!paced || interruptsEnabled() || !retraceShown) unpacedCount++;
+    paced = false;
 }
 
 } // namespace vpc::detail
+
+namespace vpc {
+
+VideoPacing videoPacing() {
+    return {detail::statusReadCount, detail::accessCount, detail::unpacedCount};
+}
+
+} // namespace vpc

@@ -1,6 +1,6 @@
 // Read-outs of the virtual PC for tests and the fuzzer: memory, the
-// clock, the interrupt flag, the ports written and the speaker, the heap's
-// accounting.
+// clock, the interrupt flag, the ports written and the speaker, the video
+// memory's pacing, the heap's accounting.
 #ifndef PLATFORM_HOST_VPC_PROBE_H
 #define PLATFORM_HOST_VPC_PROBE_H
 
@@ -20,6 +20,16 @@ struct PortWrite {
 const std::vector<PortWrite> &portWrites(); // every outPort since power-on
 void clearPortWrites();
 uint32_t speakerHz(); // tone sounding now, 0 when silent
+
+// Text memory accesses since power-on, and how many of them a snowing
+// adapter would show as snow: not made with interrupts masked since a read
+// of the status port that saw a retrace begin (one access per retrace).
+struct VideoPacing {
+    uint32_t statusReads;
+    uint32_t accesses;
+    uint32_t unpaced;
+};
+VideoPacing videoPacing();
 
 uint32_t heapInUse();
 uint32_t heapBlocks();

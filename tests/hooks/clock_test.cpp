@@ -160,10 +160,18 @@ TEST_P(ClockAdapters, PaintsTheCellsOnTheScreenInUse) {
     harness::Machine m({.adapter = c.adapter, .rows = c.rows, .startTicks = 0x0D8000});
     detectVideo();
     ASSERT_EQ(clockStart(int16_t(c.row), 74, 0x3F), 0);
+    vpc::VideoPacing before = vpc::videoPacing();
     passTicks(m, 1);
+    vpc::VideoPacing after = vpc::videoPacing();
     EXPECT_EQ(m.text(c.row, 74, 7), " 1:30pm");
     EXPECT_EQ(m.attr(c.row, 80), 0x3F);
     EXPECT_TRUE(vpc::interruptsEnabled());
+    if (screen.snowCheck) {
+        EXPECT_EQ(after.accesses - before.accesses, uint32_t(CLOCK_CELLS)) << "a word at a time";
+        EXPECT_EQ(after.unpaced - before.unpaced, 0u) << "each word at the start of a retrace";
+    } else {
+        EXPECT_EQ(after.statusReads - before.statusReads, 0u) << "no adapter to wait for";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ClockAdapters,

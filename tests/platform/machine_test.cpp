@@ -2,6 +2,7 @@
 // do, as the program sees them through the platform interface.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/bios.h"
@@ -122,10 +123,20 @@ TEST(VideoService, ScrollUpMovesRowsAndBlanksTheLast) {
     EXPECT_EQ(m.attr(25, 80), 0x4F);
 }
 
-TEST(Ports, RetraceBitToggles) {
-    harness::Machine m({.adapter = vpc::Adapter::Cga});
-    uint8_t a = inPort(0x3DA) & 1, b = inPort(0x3DA) & 1;
-    EXPECT_NE(a, b);
+// A frame on the status port: three reads of the display, then two of the
+// retrace (bit 0 and the vertical bit 3 together), over and over; the
+// monochrome adapter's port 3BAh the same.
+TEST(Ports, RetraceComesAndGoesWithTheReads) {
+    for (auto [adapter, port] : {std::pair{vpc::Adapter::Cga, uint16_t(0x3DA)},
+                                 std::pair{vpc::Adapter::Mda, uint16_t(0x3BA)}}) {
+        harness::Machine m({.adapter = adapter});
+        std::string seen;
+        for (int i = 0; i < 10; i++) {
+            uint8_t status = inPort(port);
+            seen += (status & 0x09) == 0x09 ? 'R' : (status & 0x09) == 0 ? '.' : '?';
+        }
+        EXPECT_EQ(seen, "...RR...RR") << port;
+    }
 }
 
 TEST(Ports, SpeakerToneIsReported) {
