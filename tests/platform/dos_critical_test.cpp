@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/host/vpc_probe.h"
 #include "platform/host/vpc_service.h"
@@ -238,6 +239,61 @@ TEST_F(Critical, NoCriticalErrorInsideTheHandler) {
     EXPECT_EQ(dosChangeDir("E:\\"), DOSERR_FAIL_ON_INT24);
     EXPECT_EQ(inner, DOSERR_FAIL_ON_INT24);
     EXPECT_EQ(critical_.calls.size(), 1u);
+}
+
+// The same when the answer would have been Retry: a disk error of drive B
+// (AL 1, Retry's own code) inside the handler is not retried either.
+TEST_F(Critical, NoRetryInsideTheHandler) {
+    map('B', vpc::DriveKind::FixedDisk);
+    critical_.answers = {FAIL};
+    int16_t inner = -1;
+    critical_.onCall = [&](int) {
+        ASSERT_TRUE(
+            vpc::injectFault(vpc::FaultOp::ChangeDir, 1, vpc::FaultKind::ReadError, 1, 'B'));
+        int before = vpc::faultOpCount(vpc::FaultOp::ChangeDir);
+        inner = dosChangeDir("B:\\");
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::ChangeDir) - before, 1) << "one attempt";
+    };
+    EXPECT_EQ(dosChangeDir("E:\\"), DOSERR_FAIL_ON_INT24);
+    EXPECT_EQ(inner, DOSERR_FAIL_ON_INT24);
+    EXPECT_EQ(critical_.calls.size(), 1u);
+}
+
+// A close that fails still gives the handle back, and its host file: the
+// handle is invalid afterwards and every handle can be opened again.
+TEST_F(Critical, AFailedCloseReleasesTheHandle) {
+    writeHost(c_ + "/A.TXT", "alpha");
+    auto hostFiles = [] {
+        int n = 0;
+        for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator();
+             ++it)
+            n++;
+        return n;
+    };
+    int filesBefore = hostFiles();
+    uint16_t h = 0;
+    ASSERT_EQ(dosOpen("C:\\A.TXT", 0, &h), 0);
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Close, 1, vpc::FaultKind::WriteError));
+    critical_.answers = {FAIL};
+    EXPECT_EQ(dosClose(h), DOSERR_FAIL_ON_INT24);
+    expectCall(1, 2, 10, true);
+    EXPECT_EQ(dosClose(h), DOSERR_INVALID_HANDLE);
+    EXPECT_EQ(hostFiles(), filesBefore) << "the host file is closed";
+    std::vector<uint16_t> open;
+    uint16_t next;
+    while (dosOpen("C:\\A.TXT", 0, &next) == 0)
+        open.push_back(next);
+    EXPECT_EQ(open.size(), 15u) << "no handle lost";
+    for (uint16_t x : open)
+        dosClose(x);
+
+    // Retry: the close goes on and succeeds.
+    ASSERT_EQ(dosOpen("C:\\A.TXT", 0, &h), 0);
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Close, 1, vpc::FaultKind::WriteError));
+    critical_.answers = {RETRY};
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(critical_.calls.size(), 2u);
+    EXPECT_EQ(dosClose(h), DOSERR_INVALID_HANDLE);
 }
 
 TEST_F(Critical, CtrlCWaitingRaisesTwentyThreeAndTheCallGoesOn) {

@@ -91,6 +91,12 @@ TEST_F(DosFiles, CreateEmptiesOrRefuses) {
     EXPECT_EQ(dosCreate("DIR", 0, &h), DOSERR_ACCESS_DENIED);
     EXPECT_EQ(dosCreate("BAD NAME", 0, &h), DOSERR_PATH_NOT_FOUND);
     EXPECT_EQ(dosCreate("DIR\\", 0, &h), DOSERR_PATH_NOT_FOUND);
+    // Directories and volume labels are not made by a create.
+    for (uint16_t attr : {uint16_t(ATTR_DIRECTORY), uint16_t(ATTR_VOLUME),
+                          uint16_t(ATTR_DIRECTORY | ATTR_READONLY)}) {
+        EXPECT_EQ(dosCreate("NEWDIR", attr, &h), DOSERR_ACCESS_DENIED) << attr;
+        EXPECT_FALSE(fs::exists(c_ + "/NEWDIR")) << attr;
+    }
 
     // A read-only new file: still writable through its handle.
     ASSERT_EQ(dosCreate("MADE.RO", ATTR_READONLY, &h), 0);

@@ -136,6 +136,26 @@ TEST_F(DosFind, ProbeOfANameFindsAFileOrADirectory) {
     EXPECT_EQ(findAll("KELD", ATTR_DIRECTORY), Names{"KELD"});
 }
 
+// Host names that differ only in case show as one DOS entry: the first in
+// byte order, in a listing as in an open of the name.
+TEST_F(DosFind, OfHostNamesDifferingInCaseTheFirstInByteOrderShows) {
+    writeHost(c_ + "/CASE/readMe.txt", "third");
+    writeHost(c_ + "/CASE/ReadMe.txt", "first");
+    writeHost(c_ + "/CASE/readme.TXT", "second!");
+    ASSERT_EQ(dosChangeDir("\\CASE"), 0);
+    FindRecord rec;
+    ASSERT_EQ(dosFindFirst("*.*", 0, &rec), 0);
+    EXPECT_STREQ(rec.name, "README.TXT");
+    EXPECT_EQ(rec.sizeBytes[0], 5) << "ReadMe.txt";
+    EXPECT_EQ(dosFindNext(&rec), DOSERR_NO_MORE_FILES) << "one entry for the three";
+    uint16_t h, done;
+    char buf[16];
+    ASSERT_EQ(dosOpen("README.TXT", 0, &h), 0);
+    ASSERT_EQ(dosRead(h, buf, sizeof buf, &done), 0);
+    EXPECT_EQ(std::string(buf, done), "first");
+    dosClose(h);
+}
+
 TEST_F(DosFind, RecordLayout) {
     static_assert(offsetof(FindRecord, attributes) == 21);
     static_assert(offsetof(FindRecord, time) == 22);
