@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Plants one fault at a time in a scratch copy of the tree, rebuilds and
+# runs the tests, and reports which faults the tests caught. The faults are
+# listed in scripts/planted-faults.txt (or the file given): blocks of
+#   file: path/in/the/tree
+#   find: text as it stands in the file (its first occurrence)
+#   replace: the faulty text
+# separated by blank lines ("⏎" in a text stands for a line break); "#"
+# starts a comment line. Too slow for CI.
+#   bash scripts/plant-faults.sh [LIST] [-- CTEST ARGS...]
+set -eu
+cd "$(dirname "$0")/.."
+tree=$PWD
+list=scripts/planted-faults.txt
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then list=$1; shift; fi
+[ "${1:-}" = "--" ] && shift
+jobs=${KELD_JOBS:-3}
+[ "$jobs" -gt 3 ] && jobs=3
+scratch=$(mktemp -d /tmp/keld-faults.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+echo "scratch copy in $scratch"
+mkdir "$scratch/src"
+git ls-files -z --cached --others --exclude-standard | tar -C "$tree" --null -T - -cf - |
+  tar -C "$scratch/src" -xf -
+cmake -S "$scratch/src" -B "$scratch/build" -G Ninja >/dev/null
+cmake --build "$scratch/build" -j "$jobs" >/dev/null
+if ! ctest --test-dir "$scratch/build" -j "$jobs" --timeout 120 "$@" >"$scratch/baseline.log"; then
+  echo "the unchanged tree fails its tests:"
+  grep -E "\*\*\*|\(Failed\)" "$scratch/baseline.log"
+  exit 1
+fi
+
+python3 - "$list" "$scratch" "$jobs" "$@" <<'PY'
+import os, subprocess, sys
+listfile, scratch, jobs, ctest_args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+src, build = os.path.join(scratch, "src"), os.path.join(scratch, "build")
+faults, cur = [], {}
+for line in open(listfile, encoding="utf-8").read().splitlines() + [""]:
+    if line.startswith("#"):
+        continue
+    if not line.strip():
+        if cur:
+            faults.append(cur)
+        cur = {}
+        continue
+    key, _, value = line.partition(": ")
+    cur[key.strip()] = value.replace("⏎", "\n")
+caught, survived, broken = [], [], []
+for n, f in enumerate(faults, 1):
+    path = os.path.join(src, f["file"])
+    original = open(path, encoding="utf-8").read()
+    label = f"{n:3d} {f['file']}: {' '.join(f['find'].split())} -> {' '.join(f['replace'].split())}"
+    if f["find"] not in original:
+        broken.append(label + " (text not found)")
+        print("NOT FOUND", label, flush=True)
+        continue
+    open(path, "w", encoding="utf-8").write(original.replace(f["find"], f["replace"], 1))
+    try:
+        built = subprocess.run(["cmake", "--build", build, "-j", jobs],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if not built:
+            broken.append(label + " (does not build)")
+            print("NO BUILD ", label, flush=True)
+            continue
+        run = subprocess.run(["ctest", "--test-dir", build, "-j", jobs, "--timeout", "120",
+                              "--stop-on-failure"] + ctest_args, capture_output=True, text=True)
+        if run.returncode != 0:
+            first = [l for l in run.stdout.splitlines() if "***Failed" in l or "(Failed)" in l
+                     or "***Timeout" in l or "***Exception" in l]
+            caught.append(label)
+            print("caught   ", label, "|", first[0].split("Test #")[-1][:70] if first else "", flush=True)
+        else:
+            survived.append(label)
+            print("SURVIVED ", label, flush=True)
+    finally:
+        open(path, "w", encoding="utf-8").write(original)
+print(f"\n{len(faults)} planted: {len(caught)} caught, {len(survived)} survived, "
+      f"{len(broken)} not applied")
+for s in survived:
+    print("survived:", s)
+for b in broken:
+    print("not applied:", b)
+PY
