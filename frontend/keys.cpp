@@ -167,6 +167,14 @@ int modsOf(const Sequence &s) {
     return s.params[1] - 1;
 }
 
+// Ctrl-F12: xterm's ESC [ 24 ; 5 ~ and rxvt's ESC [ 24 ^.
+bool isScreenshotKey(const Sequence &s) {
+    if (s.intro != '[' || s.other || s.linuxFunction || s.params.empty() || s.params[0] != 24)
+        return false;
+    if (s.final == '^') return s.params.size() == 1;
+    return s.final == '~' && s.params.size() == 2 && modsOf(s) == MOD_CTRL;
+}
+
 uint16_t sequenceWord(const Sequence &s, bool altPrefix) {
     int extra = altPrefix ? MOD_ALT : 0;
     if (s.other) return 0;
@@ -338,7 +346,10 @@ class TerminalKeyDecoder : public KeyDecoder {
                 }
                 return size; // a sequence cut short: thrown away
             }
-            emit(sequenceWord(s, false));
+            if (isScreenshotKey(s))
+                keys_.push_back({0, false, true});
+            else
+                emit(sequenceWord(s, false));
             return 1 + n;
         }
         if (b1 == 'P' && (size > 2 || !timedOut)) return decodeDeviceString(timedOut);

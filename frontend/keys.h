@@ -2,9 +2,10 @@
 // PC keyboard's table: printable characters, Ctrl and Alt (ESC prefix)
 // combinations, Enter, Esc, Backspace, Tab, Shift-Tab, the cursor block,
 // F1-F10 with Shift, Ctrl and Alt, and the keypad, in the forms xterm,
-// tmux, rxvt and the Linux console send. Ctrl-\ stands for Ctrl-Break.
+// tmux, rxvt and the Linux console send. Ctrl-\ stands for Ctrl-Break;
+// Ctrl-F12 (as xterm and rxvt send it) asks for a screenshot.
 //
-// Keys the standard BIOS keyboard service does not report (F11, F12,
+// Other keys the standard BIOS keyboard service does not report (F11, F12,
 // Ctrl-Up, Alt with a cursor key, ...) produce nothing. Device control
 // strings (ESC P ... ESC \) are the terminal's reports, never keys; the
 // cursor style report is kept for the caller.
@@ -18,8 +19,9 @@
 namespace frontend {
 
 struct KeyEvent {
-    uint16_t word;  // BIOS key word; 0 with ctrlBreak
-    bool ctrlBreak; // the key combination that stands for Ctrl-Break
+    uint16_t word;           // BIOS key word; 0 with ctrlBreak or screenshot
+    bool ctrlBreak;          // the key combination that stands for Ctrl-Break
+    bool screenshot = false; // Ctrl-F12: a picture of the screen, no key of the PC
     bool operator==(const KeyEvent &) const = default;
 };
 

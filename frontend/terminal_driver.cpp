@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "frontend/screenshot.h"
 #include "frontend/terminal.h"
 
 namespace frontend {
@@ -72,6 +73,10 @@ bool TerminalDriver::deliverKeys() {
     bool any = false;
     KeyEvent k;
     while (decoder_->next(&k)) {
+        if (k.screenshot) {
+            takeScreenshot(); // the program sees nothing of it
+            continue;
+        }
         if (k.ctrlBreak)
             vpc::pressCtrlBreak();
         else
@@ -79,6 +84,12 @@ bool TerminalDriver::deliverKeys() {
         any = true;
     }
     return any;
+}
+
+void TerminalDriver::takeScreenshot() {
+    std::string path, error;
+    if (!vpc::isPoweredOn() || !saveNumberedScreenshot(vpc::screenView(), ".", &path, &error))
+        terminal::write(caps_.bel); // no picture: the bell says so
 }
 
 bool TerminalDriver::readInput() {

@@ -2,6 +2,8 @@
 // screen drawn through the renderer, terminal input decoded into BIOS keys
 // while the program waits (in poll, so an idle program takes no CPU) and
 // at every screen update, and the terminal bell once per speaker tone.
+// Ctrl-F12 writes a picture of the screen instead of reaching the program
+// (the bell rings when it cannot).
 #ifndef FRONTEND_TERMINAL_DRIVER_H
 #define FRONTEND_TERMINAL_DRIVER_H
 
@@ -44,6 +46,8 @@ class TerminalDriver : public vpc::Driver {
     // Reads what the terminal sent; true when keys went to the machine.
     bool readInput();
     bool deliverKeys();
+    // Ctrl-F12: the next free keldinst-N.png of the current directory.
+    void takeScreenshot();
 };
 
 // ESCDELAY from the environment, in milliseconds (the default when unset

@@ -207,6 +207,33 @@ TEST(KeyDecoder, CtrlBackslashIsCtrlBreak) {
     EXPECT_TRUE(sawBreak);
 }
 
+// Ctrl-F12 is the screenshot key, no key of the PC; F12 alone and with
+// other modifiers stays nothing.
+TEST(KeyDecoder, CtrlF12AsksForAScreenshot) {
+    const struct {
+        std::string bytes;
+        std::vector<KeyEvent> events;
+    } cases[] = {
+        {"\x1b[24;5~", {{0, false, true}}}, // xterm, tmux
+        {"\x1b[24^", {{0, false, true}}},   // rxvt
+        {"y\x1b[24;5~y", {{0x1579, false}, {0, false, true}, {0x1579, false}}},
+        {"\x1b[24~", {}},   // F12
+        {"\x1b[24;2~", {}}, // Shift-F12
+        {"\x1b[24;7~", {}}, // Ctrl-Alt-F12
+        {"\x1b[23;5~", {}}, // Ctrl-F11
+    };
+    for (auto &c : cases) {
+        auto d = frontend::makeTerminalKeyDecoder(true);
+        d->feed(c.bytes.data(), c.bytes.size());
+        d->timeout();
+        std::vector<KeyEvent> events;
+        KeyEvent k;
+        while (d->next(&k))
+            events.push_back(k);
+        EXPECT_EQ(events, c.events) << c.bytes.substr(1);
+    }
+}
+
 TEST(KeyDecoder, TypedAheadKeysKeepTheirOrder) {
     EXPECT_EQ(decode({"E\r\x1b[Bn"}), (std::vector<uint16_t>{0x1245, 0x1C0D, 0x5000, 0x316E}));
 }
