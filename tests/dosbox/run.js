@@ -48,7 +48,8 @@ function runVpc(s) {
     writeTree(cd, s.cd || {});
     writeTree(hd, s.hd || {});
     const full = s.fullAfterWrites ? ["--full-after", String(s.fullAfterWrites)] : [];
-    const out = execFileSync(vpcTool, ["--cdrom", `D=${cd}`, "--drive", `C=${hd}`, ...full, ...s.keys], {
+    const disc = s.cdImage ? path.join(dosDir, s.cdImage) : cd;
+    const out = execFileSync(vpcTool, ["--cdrom", `D=${disc}`, "--drive", `C=${hd}`, ...full, ...s.keys], {
       maxBuffer: 64 << 20,
     });
     return JSON.parse(out.toString());
@@ -108,10 +109,13 @@ async function runInstaller(font, s) {
   const vpc = runVpc(s);
   if (vpc.keysRanOut) failures.push("the virtual PC waited for more keys than the scenario has");
   if (vpc.status !== s.status) failures.push(`virtual PC exit status ${vpc.status}, want ${s.status}`);
-  const drives = { c: s.hd || {}, d: { ...(s.cd || {}), "INSTALL.COM": program("INSTALL.COM") } };
+  const drives = { c: s.hd || {}, d: s.cdImage ? {} : { ...(s.cd || {}), "INSTALL.COM": program("INSTALL.COM") } };
   for (const tool of s.tools || []) drives.d[tool] = program(tool);
   const command = s.command || "D:\\INSTALL.COM";
-  const session = await Session.start(drives, (s.before || "") + statusLadder(command) + (s.after || ""), s.smallDisk);
+  const session = await Session.start(drives, (s.before || "") + statusLadder(command) + (s.after || ""), {
+    smallC: s.smallDisk,
+    cdImage: s.cdImage && program(s.cdImage),
+  });
   try {
     for (let i = 0; i < s.keys.length; i++) {
       const { diffs, shot } = await waitForScreen(session, font, vpc.screens[i]);

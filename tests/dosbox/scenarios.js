@@ -1,6 +1,8 @@
 // The scenarios: what the drives hold, the keys pressed, the exit status
 // wanted, and what to check afterwards.
 "use strict";
+const fs = require("fs");
+const path = require("path");
 
 // Deterministic bytes of a file: a simple generator, so that a copy that
 // shifts, drops or repeats a piece shows.
@@ -87,6 +89,25 @@ all.push({
   fullAfterWrites: 3,
   keys: ["y", "Enter", "Enter", "Enter", "Enter"],
   status: 255,
+});
+
+// The CD image of the build, as a user runs it: D:\INSTALL from the image
+// installs the sample's normal files; its hidden DISC.ID stays behind.
+all.push({
+  name: "KELDCD.ISO",
+  cdImage: "KELDCD.ISO",
+  keys: ["y", "Enter", "Enter", "Enter"],
+  status: 0,
+  check: async (s) => {
+    const sample = path.join(__dirname, "..", "..", "samples", "cd", "KELDINST");
+    const want = fs.readdirSync(sample).filter((n) => n !== "DISC.ID" && fs.statSync(path.join(sample, n)).isFile());
+    const names = ((await s.list("c/KELD")) || []).map((e) => e.name).sort();
+    if (names.join(",") !== want.sort().join(",")) return [`C:\\KELD holds ${names.join(", ")}, want ${want.join(", ")}`];
+    const failures = [];
+    for (const n of names)
+      if (!(await s.read(`c/KELD/${n}`)).equals(fs.readFileSync(path.join(sample, n)))) failures.push(`C:\\KELD\\${n} differs`);
+    return failures;
+  },
 });
 
 // The vectors the installer takes over, before and after a run that

@@ -64,22 +64,25 @@ function statusLadder(command) {
 
 class Session {
   // drives: { c: {name: bytes}, d: {...} } (paths with "/" below the
-  // drive); batch: the lines of RUN.BAT, run from drive C; smallC: drive
-  // C is an empty 1.44 MB disk image instead (its files not readable here).
-  static async start(drives, batch, smallC) {
+  // drive); batch: the lines of RUN.BAT, run from drive C. Options:
+  // smallC, drive C an empty 1.44 MB disk image instead (its files not
+  // readable here); cdImage, the bytes of an ISO 9660 image as drive D.
+  static async start(drives, batch, { smallC = false, cdImage = null } = {}) {
     const files = [];
     for (const [letter, tree] of Object.entries(drives))
       for (const [name, bytes] of Object.entries(tree))
         files.push({ path: `${letter}/${name}`, contents: new Uint8Array(bytes) });
     files.push({ path: "e/RUN.BAT", contents: new TextEncoder().encode(batch) });
     if (smallC) files.push({ path: "small.img", contents: new Uint8Array(floppyImage()) });
+    if (cdImage) files.push({ path: "cd.iso", contents: new Uint8Array(cdImage) });
     // Every drive needs a folder, an empty one included.
     for (const letter of ["c", "d", "e"])
       if (!files.some((f) => f.path.startsWith(letter + "/")))
         files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
     const conf = [
       "[cpu]", "cycles=max", "[dos]", "keyboardlayout=none", "[autoexec]",
-      smallC ? "imgmount c small.img -t floppy" : "mount c c", "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
+      smallC ? "imgmount c small.img -t floppy" : "mount c c",
+      cdImage ? "imgmount d cd.iso -t iso" : "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
       "echo done > E:\\EXITED.TXT", "",
     ].join("\n");
     const ci = await emulators.dosboxNode([{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...files]);
