@@ -114,7 +114,8 @@ int main(int argc, char **argv) {
     }
     vpc::setStartDrive('C');
     vpc::powerOn(config, &driver);
-    if (fullAfter > 0) vpc::injectFault(vpc::FaultOp::Write, fullAfter, vpc::FaultKind::DiskFull, 1 << 20, 'C');
+    if (fullAfter > 0)
+        vpc::injectFault(vpc::FaultOp::Write, fullAfter, vpc::FaultKind::DiskFull, 1 << 20, 'C');
     int status = -1;
     bool ranOut = false;
     try {
