@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the README's pictures again (docs/img/*.png): keldinst run
+# unattended on the sample CD, a picture at the terms screen, at the
+# desktop with the CD-ROM prompt, and of the progress window naming a file.
+# The clock in the pictures shows the time they were made.
+#
+#   bash scripts/screenshots.sh
+set -eu
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --run
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target keldinst >/dev/null
+keldinst=build/frontend/keldinst
+hd=$(mktemp -d "${TMPDIR:-/tmp}/keld-screenshots-XXXXXX")
+trap 'rm -rf "$hd"' EXIT
+mkdir -p docs/img
+drives=(--cdrom D=samples/cd --drive C="$hd")
+
+# keldinst ARGS... with the exit status expected first: 3 where the keys
+# run out at the screen wanted, 0 for the whole installation.
+shot() {
+  local want=$1 status=0
+  shift
+  "$keldinst" "$@" 2>/dev/null || status=$?
+  if [ "$status" != "$want" ]; then
+    echo "keldinst $* ended with status $status, not $want" >&2
+    exit 1
+  fi
+}
+shot 3 --keys "" "${drives[@]}" --screenshot docs/img/terms.png
+shot 3 --keys y "${drives[@]}" --screenshot docs/img/desktop.png
+shot 0 --keys y,Enter,Enter,Enter "${drives[@]}" --screenshot docs/img/progress.png \
+  --when "LEVELS.PAK"
+ls -l docs/img/terms.png docs/img/desktop.png docs/img/progress.png
