@@ -4,6 +4,8 @@
 #   - the installation, a whole unattended keldinst process, against cp -r
 #     on the same disk: about 200 MB in 100 files, 5000 small files and one
 #     tiny file (median of REPETITIONS, default 5);
+#   - the installation of about 200 MB in 100 files from a CD image against
+#     the same tree from a CD directory (median of REPETITIONS);
 #   - the CPU the virtual PC uses while the program waits for a key, and
 #     keldinst's while a dialog waits in a real terminal (tmux), 10 s each;
 #   - the bytes keldinst sends to the terminal (a full frame against cell
@@ -62,6 +64,8 @@ tmux_wait_cpu() {
 
 echo "== the installation (keldinst --keys) against cp -r, median of $reps"
 "$bin/bench_install" "$keldinst" "$reps"
+echo "== the installation from a CD image against the same tree from a directory, median of $reps"
+"$bin/bench_image_install" "$keldinst" "$reps"
 echo "== CPU while a key is awaited"
 "$bin/bench_wait_cpu" 10
 if [ -x "$keldinst" ]; then
