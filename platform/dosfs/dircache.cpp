@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -171,6 +172,9 @@ void applyNotices(bool force = false) {
             if (ev->mask & (IN_CREATE | IN_MOVED_TO)) addName(d, ev->name);
             if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) removeName(d, ev->name);
         }
+        // Room left for another notice of the longest name: the queue was
+        // empty, and a further read would only say so.
+        if (size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
     }
 }
 

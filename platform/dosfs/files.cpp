@@ -100,9 +100,22 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
             if (e.directory) return failure(DOSERR_ACCESS_DENIED);
             return write ? criticalError(0, true) : success();
         }
+        Fd root;
+        Outcome o = openRoot(t.path.drive, false, &root);
+        if (o.failed()) return o;
+        if (!write) {
+            // The upper-case spelling of each name sorts before every
+            // other: where all are there, a regular file opens in one call.
+            Fd f(openBeneath(root.get(), t.path.dir, &t.name, O_RDONLY | O_NONBLOCK));
+            struct stat st;
+            if (f.valid() && fstat(f.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+                file = std::move(f);
+                return success();
+            }
+        }
         Fd dir;
-        Outcome o = openDirectory(t.path.drive, t.path.dir, false, &dir);
-        if (o.critical || o.error) return o;
+        o = openDirectoryFrom(root.get(), t.path.dir, false, &dir);
+        if (o.failed()) return o;
         HostEntry e; // hidden and system do not matter to an open
         int found = lookupEntry(dir.get(), t.name, &e, false);
         if (found) return fromErrno(found, false, DOSERR_FILE_NOT_FOUND);
@@ -125,7 +138,6 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     h.drive = t.path.drive;
     h.canRead = access != 1;
     h.canWrite = access != 0;
-    if (h.fd >= 0) fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
     if (handle) *handle = uint16_t(slot);
     return 0;
 }
@@ -150,7 +162,7 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         if (o.critical || o.error) return o;
         if (writeProtected(t.path.drive)) return criticalError(0, true);
         HostEntry e;
-        int found = lookupEntry(dir.get(), t.name, &e);
+        int found = lookupEntry(dir.get(), t.name, &e, true, true);
         if (found && found != ENOENT) return fromErrno(found, true, DOSERR_PATH_NOT_FOUND);
         Fd f;
         if (found == 0) {
@@ -165,8 +177,11 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         }
         if (!f.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
+        // A file made now is a regular one; an existing name is checked.
         struct stat st;
-        if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
+        bool known = found != 0 && !(attributes & ATTR_READONLY);
+        if (!known && (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+            return failure(DOSERR_ACCESS_DENIED);
         setFileAttributes(f.get(), uint8_t(attributes));
         if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
         file = std::move(f);
@@ -179,7 +194,6 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     h.drive = t.path.drive;
     h.canRead = true;
     h.canWrite = true;
-    fcntl(h.fd, F_SETFL, 0); // of the status flags only O_NONBLOCK was set
     if (handle) *handle = uint16_t(slot);
     return 0;
 }

@@ -163,15 +163,14 @@ Outcome openRoot(int drive, bool write, Fd *out) {
     }
     Outcome o = currentCdRoot(d, write, &st);
     if (o.failed()) return o;
-    // An empty root is no disc. Once the root's names are kept, they tell;
-    // otherwise the same directory, unchanged since it was last found not
-    // empty (its change time moves with every entry added or removed), is
-    // not listed again.
-    long kept = cachedEntryCount(st);
-    if (kept == 0) return criticalError(2, write);
-    if (kept < 0 && !(d.rootSeen && sameDirectoryState(d.rootState, st))) {
+    // An empty root is no disc. The same directory, unchanged since it was
+    // last found not empty (its change time moves with every entry added
+    // or removed), is not looked into again; else its kept names tell, or
+    // a read of it.
+    if (!(d.rootSeen && sameDirectoryState(d.rootState, st))) {
         d.rootSeen = false;
-        if (directoryIsEmpty(d.rootFd)) return criticalError(2, write);
+        long kept = cachedEntryCount(st);
+        if (kept == 0 || (kept < 0 && directoryIsEmpty(d.rootFd))) return criticalError(2, write);
         d.rootSeen = true;
         d.rootState = st;
     }
@@ -185,10 +184,46 @@ Outcome checkMedium(int drive, bool write) {
     return openRoot(drive, write, &root);
 }
 
+int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::string *name,
+                int flags) {
+    static bool unavailable = false;
+    if (unavailable || (dir.empty() && !name)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    std::string path;
+    for (const std::string &c : dir)
+        path += (path.empty() ? "" : "/") + c;
+    if (name) path += (path.empty() ? "" : "/") + *name;
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = uint64_t(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    long fd = syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) unavailable = true;
+    return int(fd);
+}
+
 Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out) {
-    Fd cur;
-    Outcome o = openRoot(drive, write, &cur);
-    if (o.critical || o.error) return o;
+    Fd root;
+    Outcome o = openRoot(drive, write, &root);
+    if (o.failed()) return o;
+    return openDirectoryFrom(root.get(), dir, write, out);
+}
+
+Outcome openDirectoryFrom(int rootFd, const std::vector<std::string> &dir, bool write, Fd *out) {
+    if (dir.empty()) {
+        *out = Fd::borrowed(rootFd);
+        return success();
+    }
+    // The upper-case spelling of a directory sorts before every other, so
+    // where each is there, the whole path opens in one call.
+    Fd direct(openBeneath(rootFd, dir, nullptr, O_RDONLY | O_DIRECTORY));
+    if (direct.valid()) {
+        *out = std::move(direct);
+        return success();
+    }
+    Fd cur = Fd::borrowed(rootFd);
     for (const std::string &name : dir) {
         HostEntry e;
         int err = lookupEntry(cur.get(), name, &e, false);
@@ -258,12 +293,15 @@ int listDirectory(int dirFd, std::vector<HostEntry> *out) {
     return 0;
 }
 
-int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden) {
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden,
+                bool likelyAbsent) {
     // As in a listing: of the visible host names that show as dosName, the
     // first in byte order. The upper-case spelling (dosName itself) sorts
     // before every other, so when it is there and visible it is the one,
-    // and the directory's other names need not be known.
-    if (dosName != "." && dosName != ".." && describeEntry(dirFd, dosName, dosName, out, hidden))
+    // and the directory's other names need not be known. A name likely
+    // not there at all is looked for among the names first.
+    if (!likelyAbsent && dosName != "." && dosName != ".." &&
+        describeEntry(dirFd, dosName, dosName, out, hidden))
         return 0;
     std::vector<std::string> spellings;
     int err = hostSpellings(dirFd, dosName, &spellings);

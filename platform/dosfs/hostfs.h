@@ -72,13 +72,24 @@ Outcome openRoot(int drive, bool write, Fd *out);
 Outcome checkMedium(int drive, bool write);
 // Opens the directory dir (components from the root) of drive.
 Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out);
+// The same, from a root openRoot has given.
+Outcome openDirectoryFrom(int rootFd, const std::vector<std::string> &dir, bool write, Fd *out);
+// Opens dir/name (name may be null) beneath rootFd in one call, by the
+// names exactly as given, when no component is a symbolic link; -1 with
+// errno otherwise, and where the kernel cannot do it (the caller then
+// walks the path by DOS names).
+int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::string *name,
+                int flags);
 // The visible entries of an open directory, sorted by DOS name, one per
 // DOS name. 0 or an errno.
 int listDirectory(int dirFd, std::vector<HostEntry> *out);
 // The visible entry named dosName in an open directory. 0, ENOENT or an
 // errno. Without hidden, out->attributes holds only the bits the mode
 // gives (directory, read-only), and the extended attribute is not read.
-int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden = true);
+// likelyAbsent (a name about to be created) looks among the directory's
+// names before trying the name itself.
+int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden = true,
+                bool likelyAbsent = false);
 
 } // namespace vpc::dosimpl
 

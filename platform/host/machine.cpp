@@ -65,7 +65,11 @@ void powerOn(const MachineConfig &config, Driver *drv) {
     powered = true;
     interruptFlag = true;
     idleCount = 0;
-    std::memset(mem, 0, sizeof mem);
+    // The memory starts as zeros; only a machine used before is cleared,
+    // so that a single run does not touch every page of it.
+    static bool used = false;
+    if (used) std::memset(mem, 0, sizeof mem);
+    used = true;
     for (int i = 0; i < 256; i++) {
         vectors[i] = nullptr;
         inService[i] = false;
