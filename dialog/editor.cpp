@@ -7,13 +7,13 @@
 #include "input/sound.h"
 #include "screen/screen.h"
 
-char editBuffer[EDIT_MAX_LEN + 1];
-uint8_t fieldFillChar = 0xFA;
+// An empty buffer, the centred dot as the fill.
+static constexpr EditorState editorAtStart = {{}, 0xFA};
+
+EditorState editor = editorAtStart;
 
 void editorReset(void) {
-    for (int16_t i = 0; i <= EDIT_MAX_LEN; i++)
-        editBuffer[i] = 0;
-    fieldFillChar = 0xFA;
+    editor = editorAtStart;
 }
 
 namespace {
@@ -49,10 +49,10 @@ void refresh(Editor &ed) {
         for (int16_t i = 0; i < ed.width; i++) {
             if (ed.scroll + i < ed.len) {
                 screen.textAttr = ed.fresh ? ed.scheme->selected : ed.scheme->normal;
-                vputc((uint8_t)editBuffer[ed.scroll + i]);
+                vputc((uint8_t)editor.editBuffer[ed.scroll + i]);
             } else {
                 screen.textAttr = ed.scheme->normal;
-                vputc(fieldFillChar);
+                vputc(editor.fieldFillChar);
             }
         }
     }
@@ -62,16 +62,16 @@ void refresh(Editor &ed) {
 
 void removeAt(Editor &ed, int16_t index) {
     for (int16_t j = index; j < ed.len; j++)
-        editBuffer[j] = editBuffer[j + 1]; // the terminator moves along
+        editor.editBuffer[j] = editor.editBuffer[j + 1]; // the terminator moves along
     ed.len--;
     ed.redraw = REDRAW_FIELD;
 }
 
 void insertAt(Editor &ed, char c) {
     for (int16_t j = ed.len; j > ed.pos; j--)
-        editBuffer[j] = editBuffer[j - 1];
-    editBuffer[ed.pos++] = c;
-    editBuffer[++ed.len] = 0;
+        editor.editBuffer[j] = editor.editBuffer[j - 1];
+    editor.editBuffer[ed.pos++] = c;
+    editor.editBuffer[++ed.len] = 0;
     ed.redraw = REDRAW_FIELD;
 }
 
@@ -131,7 +131,7 @@ Freshness editKey(Editor &ed, KeyCode key) {
     if (ed.fresh) {
         // The first printable key replaces the default text.
         ed.len = ed.pos = ed.scroll = 0;
-        editBuffer[0] = 0;
+        editor.editBuffer[0] = 0;
         ed.redraw = REDRAW_FIELD;
     }
     if (ed.len < ed.maxLen)
@@ -148,10 +148,10 @@ int16_t editField(char *buffer, int16_t row, int16_t column, int16_t width, int1
     Editor ed{row, column, width, maxLen, scheme, 0, 0, 0, true, REDRAW_FIELD};
     // The copy stops at 128 characters: a longer default could not fit.
     while (ed.len < EDIT_MAX_LEN && buffer[ed.len] != 0) {
-        editBuffer[ed.len] = buffer[ed.len];
+        editor.editBuffer[ed.len] = buffer[ed.len];
         ed.len++;
     }
-    editBuffer[ed.len] = 0;
+    editor.editBuffer[ed.len] = 0;
     ed.pos = ed.len;
     if (ed.maxLen > EDIT_MAX_LEN) ed.maxLen = EDIT_MAX_LEN;
 
@@ -167,7 +167,7 @@ int16_t editField(char *buffer, int16_t row, int16_t column, int16_t width, int1
             freshness = ENDS_FRESH;
         } else if (key == KEY_ENTER) {
             for (int16_t i = 0; i <= ed.len; i++)
-                buffer[i] = editBuffer[i];
+                buffer[i] = editor.editBuffer[i];
             result = 1;
             freshness = ENDS_FRESH;
         } else {

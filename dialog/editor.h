@@ -11,12 +11,18 @@
 
 #include "dialog/color_scheme.h"
 
-// The editor works in editBuffer: at most EDIT_MAX_LEN characters and the
-// terminator.
 const int16_t EDIT_MAX_LEN = 128;
-extern char editBuffer[EDIT_MAX_LEN + 1];
-// Drawn in every field cell beyond the end of the text (FAh, a centred dot).
-extern uint8_t fieldFillChar;
+
+// The editor's state.
+struct EditorState {
+    // The text being edited: at most EDIT_MAX_LEN characters and the
+    // terminator.
+    char editBuffer[EDIT_MAX_LEN + 1];
+    // Drawn in every field cell beyond the end of the text (FAh, a centred
+    // dot).
+    uint8_t fieldFillChar;
+};
+extern EditorState editor;
 
 // Edits buffer in the field of width cells at screen row, column (from 1).
 // 1: ended by Enter, buffer holds the edited text. 0: ended by Esc, buffer
@@ -25,7 +31,7 @@ extern uint8_t fieldFillChar;
 int16_t editField(char *buffer, int16_t row, int16_t column, int16_t width, int16_t maxLen,
                   const ColorScheme *scheme);
 
-// Puts the editor's globals back to their start state.
+// Puts the editor's state back to its start record.
 void editorReset(void);
 
 #endif

@@ -15,9 +15,9 @@
 namespace frontend {
 
 std::string statusLineText(const vpc::ScreenView &view) {
-    if (statusRow < 1 || statusRow > view.rows) return "";
-    const uint8_t *cell = view.cells + size_t(statusRow - 1) * view.cols * 2;
-    if (cell[0] != ' ' || cell[1] != uint8_t(statusAttr)) return "";
+    if (screen.statusRow < 1 || screen.statusRow > view.rows) return "";
+    const uint8_t *cell = view.cells + size_t(screen.statusRow - 1) * view.cols * 2;
+    if (cell[0] != ' ' || cell[1] != uint8_t(screen.statusAttr)) return "";
     int first = 0, last = view.cols - 1;
     while (first <= last && cell[first * 2] == ' ')
         first++;

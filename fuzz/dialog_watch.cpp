@@ -55,9 +55,9 @@ struct Before {
 std::vector<uint8_t> screenCells() {
     vpc::ScreenView v = vpc::screenView();
     std::vector<uint8_t> cells(v.cells, v.cells + size_t(v.rows) * v.cols * 2);
-    if (clockOn && clockRow < v.rows) {
-        for (int i = 0; i < CLOCK_CELLS && clockCol + i < v.cols; i++) {
-            size_t at = (size_t(clockRow) * v.cols + clockCol + i) * 2;
+    if (clockState.clockOn && clockState.clockRow < v.rows) {
+        for (int i = 0; i < CLOCK_CELLS && clockState.clockCol + i < v.cols; i++) {
+            size_t at = (size_t(clockState.clockRow) * v.cols + clockState.clockCol + i) * 2;
             cells[at] = 0;
             cells[at + 1] = 0;
         }
@@ -74,8 +74,9 @@ int dosCallCount() {
 
 Before takeBefore() {
     vpc::ScreenView v = vpc::screenView();
-    return Before{screenCells(), v.cursorRow,      v.cursorCol,       v.cursorShape, windowTop,
-                  poolTop,       vpc::heapInUse(), vpc::heapBlocks(), dosCallCount()};
+    return Before{screenCells(),    v.cursorRow,       v.cursorCol,
+                  v.cursorShape,    windows.windowTop, windows.poolTop,
+                  vpc::heapInUse(), vpc::heapBlocks(), dosCallCount()};
 }
 
 std::string firstDifferentCell(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
@@ -102,8 +103,8 @@ void checkAfter(const char *dialog, const Before &b) {
     FUZZ_CHECK(v.cursorRow == b.cursorRow && v.cursorCol == b.cursorCol,
                name + " moved the cursor");
     FUZZ_CHECK(v.cursorShape == b.cursorShape, name + " changed the cursor shape");
-    FUZZ_CHECK(windowTop == b.top, name + " left the window stack changed");
-    FUZZ_CHECK(poolTop == b.pool, name + " left the static pool changed");
+    FUZZ_CHECK(windows.windowTop == b.top, name + " left the window stack changed");
+    FUZZ_CHECK(windows.poolTop == b.pool, name + " left the static pool changed");
     FUZZ_CHECK(vpc::heapInUse() == b.heapBytes && vpc::heapBlocks() == b.heapBlocks,
                name + " used the heap");
     FUZZ_CHECK(dosCallCount() == b.dosCalls, name + " called DOS");

@@ -12,22 +12,23 @@
 
 #include "platform/bios.h"
 
-// Seven cells, character byte then attribute byte each: hour tens, hour
-// units, ':', minute tens, minute units, 'a' or 'p', 'm'.
 const int16_t CLOCK_CELLS = 7;
-extern uint8_t clockCells[CLOCK_CELLS * 2];
-// 0-based screen position of the first cell.
-extern uint16_t clockRow;
-extern uint16_t clockCol;
-// 1 from clockStart until clockStop unhooked the tick.
-extern uint8_t clockOn;
-// 1 once clockStop is on the exit-time list.
-extern uint8_t clockRegistered;
-// Ticks until the next composition; reloaded with CLOCK_RELOAD.
 const int16_t CLOCK_RELOAD = 500;
-extern int16_t clockCountdown;
-// What 1Ch held when clockStart ran; clockTick passes every tick on to it.
-extern InterruptHandler oldTimerVector;
+
+// The clock's state.
+struct ClockState {
+    // Seven cells, character byte then attribute byte each: hour tens, hour
+    // units, ':', minute tens, minute units, 'a' or 'p', 'm'.
+    uint8_t clockCells[CLOCK_CELLS * 2];
+    uint16_t clockRow; // 0-based screen position of the first cell
+    uint16_t clockCol;
+    uint8_t clockOn;         // 1 from clockStart until clockStop unhooked the tick
+    uint8_t clockRegistered; // 1 once clockStop is on the exit-time list
+    int16_t clockCountdown;  // ticks until the next composition; reloaded with CLOCK_RELOAD
+    // What 1Ch held when clockStart ran; clockTick passes every tick on to it.
+    InterruptHandler oldTimerVector;
+};
+extern ClockState clockState;
 
 // Row and column from 1; the low byte of attribute colours the cells.
 // 0 when the clock runs; -1 when it already ran (nothing changes) or the
@@ -44,7 +45,7 @@ void clockCompose(void);
 // Copies the seven cells to the screen.
 void clockPaint(void);
 
-// Back to the start state; the machine's vectors are not touched.
+// Back to the start record; the machine's vectors are not touched.
 void clockReset(void);
 
 #endif

@@ -5,10 +5,6 @@
 
 #include "screen/screen.h"
 
-uint8_t clockCells[CLOCK_CELLS * 2] = {'0', ' ', '0', ' ', ':', ' ', '0',
-                                       ' ', '0', ' ', 'a', ' ', 'm', ' '};
-int16_t clockCountdown = 0;
-
 const uint16_t BDA_TICK_HIGH = BDA_TICK_COUNT + 2; // whole "hours" of 65536 ticks
 const uint16_t BDA_TICK_MID = BDA_TICK_COUNT + 1;  // 1/256 of such an hour
 
@@ -17,7 +13,7 @@ static uint8_t digit(uint16_t value) {
 }
 
 void clockCompose(void) {
-    clockCells[10] = 'a';
+    clockState.clockCells[10] = 'a';
     uint16_t h = peekWord(BIOS_DATA_SEG, BDA_TICK_HIGH);
     uint16_t hour;
     if (h == 0) {
@@ -25,27 +21,29 @@ void clockCompose(void) {
     } else if (h < 12) {
         hour = h;
     } else {
-        clockCells[10] = 'p';
+        clockState.clockCells[10] = 'p';
         hour = h == 12 ? 12 : uint16_t(h - 12);
     }
     uint16_t tens = hour / 10;
-    clockCells[0] = tens == 0 ? ' ' : digit(tens);
-    clockCells[2] = digit(hour % 10);
+    clockState.clockCells[0] = tens == 0 ? ' ' : digit(tens);
+    clockState.clockCells[2] = digit(hour % 10);
     uint16_t minutes = uint16_t((peekByte(BIOS_DATA_SEG, BDA_TICK_MID) * 60u) >> 8);
-    clockCells[6] = digit(minutes / 10);
-    clockCells[8] = digit(minutes % 10);
+    clockState.clockCells[6] = digit(minutes / 10);
+    clockState.clockCells[8] = digit(minutes % 10);
 }
 
 void clockPaint(void) {
-    uint16_t dest = cellOffsetOf(int16_t(clockRow + 1), int16_t(clockCol + 1));
+    uint16_t dest =
+        cellOffsetOf(int16_t(clockState.clockRow + 1), int16_t(clockState.clockCol + 1));
     if (screen.snowCheck == 0) {
-        pokeBlock(screen.videoSeg, dest, clockCells, sizeof clockCells);
+        pokeBlock(screen.videoSeg, dest, clockState.clockCells, sizeof clockState.clockCells);
         return;
     }
     // Each word goes in at the start of a retrace, with interrupts off only
     // for the wait on the retrace and the write itself.
     for (int16_t i = 0; i < CLOCK_CELLS; i++) {
-        uint16_t cell = uint16_t(clockCells[i * 2] | clockCells[i * 2 + 1] << 8);
+        uint16_t cell =
+            uint16_t(clockState.clockCells[i * 2] | clockState.clockCells[i * 2 + 1] << 8);
         retraceBegin();
         pokeWord(screen.videoSeg, uint16_t(dest + i * 2), cell);
         retraceEnd();
@@ -54,26 +52,12 @@ void clockPaint(void) {
 
 void clockTick(Regs *regs) {
     enableInterrupts();
-    clockCountdown--;
-    if (clockCountdown < 0) {
+    clockState.clockCountdown--;
+    if (clockState.clockCountdown < 0) {
         clockCompose();
-        clockCountdown = CLOCK_RELOAD;
+        clockState.clockCountdown = CLOCK_RELOAD;
     }
     clockPaint();
     disableInterrupts();
-    chainInterrupt(oldTimerVector, regs);
-}
-
-static const uint8_t clockCellsAtStart[CLOCK_CELLS * 2] = {'0', ' ', '0', ' ', ':', ' ', '0',
-                                                           ' ', '0', ' ', 'a', ' ', 'm', ' '};
-
-void clockReset(void) {
-    for (int16_t i = 0; i < CLOCK_CELLS * 2; i++)
-        clockCells[i] = clockCellsAtStart[i];
-    clockCountdown = 0;
-    clockRow = 0;
-    clockCol = 0;
-    clockOn = 0;
-    clockRegistered = 0;
-    oldTimerVector = nullptr;
+    chainInterrupt(clockState.oldTimerVector, regs);
 }

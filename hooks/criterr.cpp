@@ -24,11 +24,9 @@ const char *const criticalErrorTexts[CRITICAL_ERROR_CODES] = {
     "General fault",
 };
 
-char driveErrorText[18] = "Error on drive A:";
 const char deviceErrorText[] = "Device error";
 const char criticalFormat[] = "%s\n%s";
 const char criticalTitle[] = "Error";
-char criticalMessage[CRITICAL_MESSAGE_SIZE];
 
 const uint8_t ERROR_NOT_DISK = 0x80; // AH bit 7: not a disk error
 const uint8_t ANSWER_RETRY = 1;
@@ -38,16 +36,17 @@ void criticalErrorHandler(Regs *regs) {
     enableInterrupts();
     const char *first;
     if ((regs->h.ah & ERROR_NOT_DISK) == 0) {
-        driveErrorText[DRIVE_LETTER_INDEX] = char(uint8_t('A' + regs->h.al));
-        first = driveErrorText;
+        hooks.driveErrorText[DRIVE_LETTER_INDEX] = char(uint8_t('A' + regs->h.al));
+        first = hooks.driveErrorText;
     } else {
         first = deviceErrorText;
     }
     uint8_t code = uint8_t(regs->x.di & 0x00FF);
     if (code > CRITICAL_ERROR_CODES - 1) code = CRITICAL_ERROR_CODES - 1;
-    formatText(criticalMessage, sizeof criticalMessage, criticalFormat, first,
+    formatText(hooks.criticalMessage, sizeof hooks.criticalMessage, criticalFormat, first,
                criticalErrorTexts[code]);
-    int16_t r = messageBox(criticalMessage, criticalTitle, BUTTONS_RETRY_ABORT, errorScheme);
+    int16_t r =
+        messageBox(hooks.criticalMessage, criticalTitle, BUTTONS_RETRY_ABORT, hooks.errorScheme);
     // Only AX carries the answer; every other register is left alone.
     regs->x.ax = r == 1 ? ANSWER_RETRY : ANSWER_FAIL;
 }

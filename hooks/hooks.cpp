@@ -5,12 +5,11 @@
 #include "platform/dos.h"
 #include "platform/runtime.h"
 
-uint8_t hooksInstalled = 0;
-uint8_t hooksRegistered = 0;
-InterruptHandler oldBreakVector = nullptr;
-InterruptHandler oldCtrlCVector = nullptr;
-InterruptHandler oldCriticalVector = nullptr;
-const ColorScheme *errorScheme = nullptr;
+// Nothing hooked, no scheme, the disk error's text with drive A.
+static constexpr HooksState hooksAtStart = {
+    0, 0, nullptr, nullptr, nullptr, nullptr, "Error on drive A:", ""};
+
+HooksState hooks = hooksAtStart;
 
 const uint8_t INT_BREAK = 0x1B;
 const uint8_t INT_CTRL_C = 0x23;
@@ -22,42 +21,35 @@ static void removeHooksAtExit(void) {
 }
 
 int16_t installHooks(const ColorScheme *scheme) {
-    if (hooksInstalled == 1) return -1;
-    errorScheme = scheme;
-    oldBreakVector = dosGetVector(INT_BREAK);
+    if (hooks.hooksInstalled == 1) return -1;
+    hooks.errorScheme = scheme;
+    hooks.oldBreakVector = dosGetVector(INT_BREAK);
     dosSetVector(INT_BREAK, breakHandler);
-    oldCtrlCVector = dosGetVector(INT_CTRL_C);
+    hooks.oldCtrlCVector = dosGetVector(INT_CTRL_C);
     dosSetVector(INT_CTRL_C, ctrlCHandler);
-    oldCriticalVector = dosGetVector(INT_CRITICAL);
+    hooks.oldCriticalVector = dosGetVector(INT_CRITICAL);
     dosSetVector(INT_CRITICAL, criticalErrorHandler);
-    hooksInstalled = 1;
-    if (hooksRegistered == 1) return 0;
-    hooksRegistered = 1;
+    hooks.hooksInstalled = 1;
+    if (hooks.hooksRegistered == 1) return 0;
+    hooks.hooksRegistered = 1;
     if (registerAtExit(removeHooksAtExit) != 0) {
         removeHooks();
-        hooksRegistered = 0;
+        hooks.hooksRegistered = 0;
         return -1;
     }
     return 0;
 }
 
 int16_t removeHooks(void) {
-    if (hooksInstalled == 0) return -1;
+    if (hooks.hooksInstalled == 0) return -1;
     // Restored whatever the vectors hold now: a later hook is dropped.
-    dosSetVector(INT_BREAK, oldBreakVector);
-    dosSetVector(INT_CTRL_C, oldCtrlCVector);
-    dosSetVector(INT_CRITICAL, oldCriticalVector);
-    hooksInstalled = 0;
+    dosSetVector(INT_BREAK, hooks.oldBreakVector);
+    dosSetVector(INT_CTRL_C, hooks.oldCtrlCVector);
+    dosSetVector(INT_CRITICAL, hooks.oldCriticalVector);
+    hooks.hooksInstalled = 0;
     return 0;
 }
 
 void hooksReset(void) {
-    hooksInstalled = 0;
-    hooksRegistered = 0;
-    oldBreakVector = nullptr;
-    oldCtrlCVector = nullptr;
-    oldCriticalVector = nullptr;
-    errorScheme = nullptr;
-    driveErrorText[DRIVE_LETTER_INDEX] = 'A';
-    criticalMessage[0] = '\0';
+    hooks = hooksAtStart;
 }

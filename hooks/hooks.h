@@ -14,35 +14,35 @@
 
 struct ColorScheme;
 
-// 1 while 1Bh, 23h and 24h point at the handlers below.
-extern uint8_t hooksInstalled;
-// 1 once removeHooks is on the exit-time list; keeps it there only once.
-extern uint8_t hooksRegistered;
-
-// What the three vectors held when installHooks ran.
-extern InterruptHandler oldBreakVector;    // 1Bh
-extern InterruptHandler oldCtrlCVector;    // 23h
-extern InterruptHandler oldCriticalVector; // 24h
-
-// Colours of the critical-error box; set by installHooks.
-extern const ColorScheme *errorScheme;
-
 // The second line of the critical-error box, by DOS error code 0-12;
 // higher codes show the last one ("General fault").
 const int16_t CRITICAL_ERROR_CODES = 13;
 extern const char *const criticalErrorTexts[CRITICAL_ERROR_CODES];
 
-// First line of a disk error: "Error on drive A:", the letter at index 15
-// patched with the failing drive (it keeps the last letter written).
+// The first line of a disk error is driveErrorText, "Error on drive A:",
+// the letter at index 15 patched with the failing drive (it keeps the last
+// letter written); of any other error deviceErrorText.
 const int16_t DRIVE_LETTER_INDEX = 15;
-extern char driveErrorText[18];
-// First line of any other error.
+const int16_t DRIVE_ERROR_SIZE = 18;
 extern const char deviceErrorText[];
 // The message is "%s\n%s" of the two lines, in a 128-byte buffer.
 extern const char criticalFormat[];
 extern const char criticalTitle[]; // "Error"
 const int16_t CRITICAL_MESSAGE_SIZE = 128;
-extern char criticalMessage[CRITICAL_MESSAGE_SIZE];
+
+// The hooks module's state.
+struct HooksState {
+    uint8_t hooksInstalled;  // 1 while 1Bh, 23h and 24h point at the handlers
+    uint8_t hooksRegistered; // 1 once removeHooks is on the exit-time list
+    // What the three vectors held when installHooks ran.
+    InterruptHandler oldBreakVector;    // 1Bh
+    InterruptHandler oldCtrlCVector;    // 23h
+    InterruptHandler oldCriticalVector; // 24h
+    const ColorScheme *errorScheme;     // of the critical-error box; set by installHooks
+    char driveErrorText[DRIVE_ERROR_SIZE];
+    char criticalMessage[CRITICAL_MESSAGE_SIZE];
+};
+extern HooksState hooks;
 
 // 0 when the hooks are in place; -1 when they already were (nothing
 // changes, not even the scheme) or the exit-time list is full (the hooks
@@ -60,7 +60,7 @@ void ctrlCHandler(Regs *regs);
 // Makes no DOS call and uses no heap.
 void criticalErrorHandler(Regs *regs);
 
-// Back to the start state (flags, saved vectors, texts); the machine's
+// Back to the start record (flags, saved vectors, texts); the machine's
 // vectors are not touched.
 void hooksReset(void);
 

@@ -8,8 +8,9 @@
 #include "platform/runtime.h"
 #include "screen/screen.h"
 
-char sourceDrive[DRIVE_STRING_SIZE] = "D";
-char targetDrive[DRIVE_STRING_SIZE] = "C";
+static constexpr InstallerState installerAtStart = {"D", "C"};
+
+InstallerState installer = installerAtStart;
 
 namespace {
 
@@ -46,8 +47,5 @@ int16_t askTargetDrive(char *buffer) {
 }
 
 void installerReset(void) {
-    sourceDrive[0] = 'D';
-    sourceDrive[1] = 0;
-    targetDrive[0] = 'C';
-    targetDrive[1] = 0;
+    installer = installerAtStart;
 }

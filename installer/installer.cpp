@@ -26,14 +26,14 @@ const Outcome failed = {failedText, EXIT_FAILURE_VALUE};
 // Asks both drives until they differ; then installs.
 const Outcome &askAndInstall() {
     for (;;) {
-        if (askSourceDrive(sourceDrive) == 0) return cancelled;
-        if (askTargetDrive(targetDrive) == 0) return cancelled;
-        if (strCompare(sourceDrive, targetDrive) != 0) break;
+        if (askSourceDrive(installer.sourceDrive) == 0) return cancelled;
+        if (askTargetDrive(installer.targetDrive) == 0) return cancelled;
+        if (strCompare(installer.sourceDrive, installer.targetDrive) != 0) break;
         if (messageBox(sameDriveText, sameDriveTitle, BUTTONS_RETRY_CANCEL, &mainScheme) !=
             CHOICE_RETRY)
             return cancelled;
     }
-    return installFiles(targetDrive, sourceDrive) != 0 ? successful : failed;
+    return installFiles(installer.targetDrive, installer.sourceDrive) != 0 ? successful : failed;
 }
 
 } // namespace

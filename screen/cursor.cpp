@@ -45,18 +45,18 @@ void showCursor(int16_t visible) {
 }
 
 int16_t pushCursor(void) {
-    if (cursorDepth >= CURSOR_STACK_SIZE) return 0;
-    CursorSave &entry = cursorStack[cursorDepth];
+    if (screen.cursorDepth >= CURSOR_STACK_SIZE) return 0;
+    CursorSave &entry = screen.cursorStack[screen.cursorDepth];
     entry.shape = getCursorShape();
     entry.position = getCursorPos();
-    cursorDepth++;
+    screen.cursorDepth++;
     return 1;
 }
 
 int16_t popCursor(void) {
-    if (cursorDepth <= 0) return 0;
-    cursorDepth--;
-    const CursorSave &entry = cursorStack[cursorDepth];
+    if (screen.cursorDepth <= 0) return 0;
+    screen.cursorDepth--;
+    const CursorSave &entry = screen.cursorStack[screen.cursorDepth];
     setCursorShape(entry.shape);
     setCursorPos(int16_t(entry.position >> 8), int16_t(entry.position & 0xFF));
     return 1;

@@ -14,6 +14,20 @@
 
 #include "platform/bios.h"
 
+// Cursor shape word: start scan line << 8 | end scan line; bit 2000h hides.
+const uint16_t CURSOR_HIDDEN = 0x2000;
+
+// An entry of the cursor stack: shape and position (row << 8 | column,
+// from 1).
+struct CursorSave {
+    uint16_t shape;
+    uint16_t position;
+};
+const int16_t CURSOR_STACK_SIZE = 10;
+
+// The screen module's whole state. The first eight fields describe the
+// screen and the next cell operation; the status line and the cursor stack
+// follow.
 struct ScreenState {
     uint16_t videoSeg;   // B800h colour, B000h monochrome
     uint16_t cellOffset; // byte offset of the next cell operation; always even
@@ -21,8 +35,12 @@ struct ScreenState {
     uint16_t snowCheck;  // nonzero: every cell access waits for a retrace
     int16_t screenRows;
     int16_t screenCols;
-    uint16_t videoPage; // active display page, for the cursor services
-    uint16_t isColor;   // 0 for an 80x25 monochrome display, else 1
+    uint16_t videoPage;                        // active display page, for the cursor services
+    uint16_t isColor;                          // 0 for an 80x25 monochrome display, else 1
+    int16_t statusRow;                         // the status line's row (default 25)
+    uint16_t statusAttr;                       // and its attribute (default 70h)
+    CursorSave cursorStack[CURSOR_STACK_SIZE]; // oldest first
+    int16_t cursorDepth;                       // entries in use
 };
 
 extern ScreenState screen;
@@ -54,23 +72,7 @@ inline void retraceEnd(void) {
     enableInterrupts();
 }
 
-// The status line: its row (default 25) and attribute (default 70h).
-extern int16_t statusRow;
-extern uint16_t statusAttr;
-
-// Cursor shape word: start scan line << 8 | end scan line; bit 2000h hides.
-const uint16_t CURSOR_HIDDEN = 0x2000;
-
-// The cursor stack: shape and position (row << 8 | column, from 1).
-struct CursorSave {
-    uint16_t shape;
-    uint16_t position;
-};
-const int16_t CURSOR_STACK_SIZE = 10;
-extern CursorSave cursorStack[CURSOR_STACK_SIZE];
-extern int16_t cursorDepth;
-
-// Puts every global of the screen module back to its start state.
+// Puts the screen module's state back to its start record.
 void screenReset(void);
 
 // Fills ScreenState from the BIOS; cellOffset = 0, textAttr untouched.

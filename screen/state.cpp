@@ -2,28 +2,13 @@
 #include "platform/bios.h"
 #include "screen/screen.h"
 
-ScreenState screen = {0xB800, 0, 0x07, 0, 25, 80, 0, 0};
-int16_t statusRow = 25;
-uint16_t statusAttr = 0x70;
-CursorSave cursorStack[CURSOR_STACK_SIZE];
-int16_t cursorDepth = 0;
+// The screen at power-on: before detection, an empty cursor stack.
+static constexpr ScreenState screenAtStart = {0xB800, 0, 0x07, 0, 25, 80, 0, 0, 25, 0x70, {}, 0};
+
+ScreenState screen = screenAtStart;
 
 void screenReset(void) {
-    screen.videoSeg = 0xB800;
-    screen.cellOffset = 0;
-    screen.textAttr = 0x07;
-    screen.snowCheck = 0;
-    screen.screenRows = 25;
-    screen.screenCols = 80;
-    screen.videoPage = 0;
-    screen.isColor = 0;
-    statusRow = 25;
-    statusAttr = 0x70;
-    for (int16_t i = 0; i < CURSOR_STACK_SIZE; i++) {
-        cursorStack[i].shape = 0;
-        cursorStack[i].position = 0;
-    }
-    cursorDepth = 0;
+    screen = screenAtStart;
 }
 
 // The four BIOS calls share one register block: a call sets only the

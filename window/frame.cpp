@@ -4,16 +4,14 @@
 #include "window/view.h"
 #include "window/window.h"
 
-BorderChars borderChars = {0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC};
-
 void wsetborder(int16_t horizontal, int16_t vertical, int16_t topLeft, int16_t topRight,
                 int16_t bottomLeft, int16_t bottomRight) {
-    borderChars.horizontal = uint8_t(horizontal);
-    borderChars.vertical = uint8_t(vertical);
-    borderChars.topLeft = uint8_t(topLeft);
-    borderChars.topRight = uint8_t(topRight);
-    borderChars.bottomLeft = uint8_t(bottomLeft);
-    borderChars.bottomRight = uint8_t(bottomRight);
+    windows.borderChars.horizontal = uint8_t(horizontal);
+    windows.borderChars.vertical = uint8_t(vertical);
+    windows.borderChars.topLeft = uint8_t(topLeft);
+    windows.borderChars.topRight = uint8_t(topRight);
+    windows.borderChars.bottomLeft = uint8_t(bottomLeft);
+    windows.borderChars.bottomRight = uint8_t(bottomRight);
 }
 
 namespace {
@@ -24,21 +22,21 @@ void frameLine(int16_t row, int16_t col, int16_t width, uint8_t left, uint8_t ri
     seekCell(row, col);
     vputc(left);
     if (width < 2) return;
-    vputcn(borderChars.horizontal, int16_t(width - 2));
+    vputcn(windows.borderChars.horizontal, int16_t(width - 2));
     vputc(right);
 }
 } // namespace
 
 void drawFrame(int16_t row, int16_t col, int16_t height, int16_t width) {
-    frameLine(row, col, width, borderChars.topLeft, borderChars.topRight);
+    frameLine(row, col, width, windows.borderChars.topLeft, windows.borderChars.topRight);
     for (int16_t r = int16_t(row + 1); r <= row + height - 2; r++) {
         seekCell(r, col);
-        vputc(borderChars.vertical);
+        vputc(windows.borderChars.vertical);
         seekCell(r, int16_t(col + width - 1));
-        vputc(borderChars.vertical);
+        vputc(windows.borderChars.vertical);
     }
-    frameLine(int16_t(row + height - 1), col, width, borderChars.bottomLeft,
-              borderChars.bottomRight);
+    frameLine(int16_t(row + height - 1), col, width, windows.borderChars.bottomLeft,
+              windows.borderChars.bottomRight);
 }
 
 void saveCells(uint16_t *buffer, int16_t row, int16_t col, int16_t nrows, int16_t ncols) {
@@ -68,7 +66,7 @@ void wclear(void) {
                      int16_t(v->cols - 2));
     v->cursorRow = 0;
     v->cursorCol = 0;
-    if (windowTop->flags & WIN_CURSOR) wsyncursor();
+    if (windows.windowTop->flags & WIN_CURSOR) wsyncursor();
 }
 
 void wsyncursor(void) {

@@ -28,7 +28,8 @@ void putPrintable(WindowView *v, int16_t ch, bool wrap) {
         vputcell(uint16_t((v->attr & 0xFF) << 8 | (ch & 0xFF)));
         v->cursorCol++;
     }
-    if (wrap && (windowTop->flags & WIN_WRAP) && uint16_t(v->cursorCol) >= uint16_t(v->cols - 2))
+    if (wrap && (windows.windowTop->flags & WIN_WRAP) &&
+        uint16_t(v->cursorCol) >= uint16_t(v->cols - 2))
         wnewline();
 }
 } // namespace
@@ -38,7 +39,7 @@ void wgotoxy(int16_t row, int16_t col) {
     if (!v) return;
     v->cursorRow = row >= 1 ? int16_t(row - 1) : 0;
     v->cursorCol = col >= 1 ? int16_t(col - 1) : 0;
-    if (windowTop->flags & WIN_CURSOR) wsyncursor();
+    if (windows.windowTop->flags & WIN_CURSOR) wsyncursor();
 }
 
 void wnewline(void) {
@@ -78,11 +79,11 @@ void wputc(int16_t ch) {
         putPrintable(v, ch, true);
         break;
     }
-    if (windowTop->flags & WIN_CURSOR) wsyncursor();
+    if (windows.windowTop->flags & WIN_CURSOR) wsyncursor();
 }
 
 void wputs(const char *text) {
-    if (!windowTop) return;
+    if (!windows.windowTop) return;
     while (*text)
         wputc(uint8_t(*text++));
 }
@@ -100,7 +101,7 @@ void wsetattr(int16_t attr) {
 void wtitle(const char *title) {
     WindowView *v = topView();
     if (!v) return;
-    screen.textAttr = uint16_t(windowTop->frameAttr);
+    screen.textAttr = uint16_t(windows.windowTop->frameAttr);
     int16_t inner = int16_t(v->cols - 2);
     seekCell(v->top, int16_t(v->left + 1));
     vputcn(titleChars[2], inner);
@@ -122,7 +123,7 @@ void wtitle(const char *title) {
 
 // A text longer than the buffer holds is cut to its first 133 characters.
 void wprintf(WindowOutput out, const char *format, ...) {
-    if (!windowTop) return;
+    if (!windows.windowTop) return;
     va_list args;
     va_start(args, format);
     formatTextV(formatBuf, FORMAT_BUF_SIZE, format, args);

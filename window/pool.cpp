@@ -5,14 +5,13 @@
 #include "window/window.h"
 
 uint8_t staticPool[STATIC_POOL_SIZE];
-uint8_t *poolTop = staticPool;
 
 void *poolAlloc(int16_t n) {
     if (n < 0) return nullptr;
-    uintptr_t room = uintptr_t(staticPool + STATIC_POOL_SIZE) - uintptr_t(poolTop);
+    uintptr_t room = uintptr_t(staticPool + STATIC_POOL_SIZE) - uintptr_t(windows.poolTop);
     if (uintptr_t(n) > room) return nullptr;
-    uint8_t *block = poolTop;
-    poolTop += n;
+    uint8_t *block = windows.poolTop;
+    windows.poolTop += n;
     return block;
 }
 
@@ -20,5 +19,5 @@ void poolRelease(void *block) {
     uintptr_t at = uintptr_t(block);
     uintptr_t first = uintptr_t(staticPool);
     if (at < first || at >= first + uintptr_t(STATIC_POOL_SIZE)) return;
-    poolTop = staticPool + (at - first);
+    windows.poolTop = staticPool + (at - first);
 }

@@ -7,9 +7,6 @@
 #include "window/view.h"
 #include "window/window.h"
 
-Window *windowTop = nullptr;
-uint16_t shadowAttr = 0x07;
-
 namespace {
 const char FATAL_POOL_TEXT[] = "Fatal error : wopen() out of static memory";
 
@@ -30,20 +27,13 @@ int16_t shadowOf(int16_t flags) {
 
 void drawShadow(int16_t row, int16_t col, int16_t height, int16_t width) {
     seekCell(int16_t(row + height), int16_t(col + 1));
-    vputattrn(shadowAttr, width);
+    vputattrn(windows.shadowAttr, width);
     for (int16_t r = int16_t(row + 1); r <= row + height; r++) {
         seekCell(r, int16_t(col + width));
-        vputattr(shadowAttr);
+        vputattr(windows.shadowAttr);
     }
 }
 } // namespace
-
-void windowReset(void) {
-    windowTop = nullptr;
-    poolTop = staticPool;
-    shadowAttr = 0x07;
-    wsetborder(0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC);
-}
 
 int16_t wopen(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr,
               int16_t flags) {
@@ -81,8 +71,8 @@ int16_t wopen(int16_t row, int16_t col, int16_t height, int16_t width, int16_t a
         }
     }
 
-    w->below = windowTop;
-    windowTop = w;
+    w->below = windows.windowTop;
+    windows.windowTop = w;
     w->saveBuf = saveBuf;
     if (saveBuf) saveCells(saveBuf, row, col, int16_t(height + s), int16_t(width + s));
 
@@ -120,9 +110,9 @@ int16_t wopen(int16_t row, int16_t col, int16_t height, int16_t width, int16_t a
 }
 
 void wclose(void) {
-    Window *w = windowTop;
+    Window *w = windows.windowTop;
     if (!w) return;
-    windowTop = w->below;
+    windows.windowTop = w->below;
     bool isStatic = (w->flags & WIN_STATIC) != 0;
     if (w->saveBuf) {
         int16_t s = shadowOf(w->flags);
@@ -142,6 +132,6 @@ void wclose(void) {
 }
 
 void wcloseall(void) {
-    while (windowTop)
+    while (windows.windowTop)
         wclose();
 }

@@ -9,7 +9,7 @@
 
 // The view that output goes to, or null when no window is open.
 inline WindowView *topView(void) {
-    return windowTop ? &windowTop->views[windowTop->activeView] : nullptr;
+    return windows.windowTop ? &windows.windowTop->views[windows.windowTop->activeView] : nullptr;
 }
 
 // Whether the view has a text area of at least one cell.

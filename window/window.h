@@ -56,13 +56,17 @@ struct BorderChars {
     uint8_t bottomRight;
 };
 
-extern Window *windowTop;
-extern uint16_t shadowAttr; // 07h
-extern BorderChars borderChars;
+// The window module's state.
+struct WindowState {
+    Window *windowTop;       // the top window, null when none is open
+    uint16_t shadowAttr;     // 07h
+    BorderChars borderChars; // of frames drawn from now on
+    uint8_t *poolTop;        // next free byte of staticPool
+};
+extern WindowState windows;
 extern uint8_t staticPool[STATIC_POOL_SIZE];
-extern uint8_t *poolTop;
 
-// Puts the window module's globals back to their start state (no window,
+// Puts the window module's state back to its start record (no window,
 // empty pool, double-line borders). Open windows are forgotten, not closed.
 void windowReset(void);
 

@@ -93,9 +93,9 @@ class DialogTest : public testing::Test {
         EXPECT_EQ(m.cursorRow(), 3);
         EXPECT_EQ(m.cursorCol(), 4);
         EXPECT_EQ(m.cursorShape(), 0x2607);
-        EXPECT_EQ(windowTop, nullptr);
-        EXPECT_EQ(poolTop, staticPool);
-        EXPECT_EQ(cursorDepth, 0);
+        EXPECT_EQ(windows.windowTop, nullptr);
+        EXPECT_EQ(windows.poolTop, staticPool);
+        EXPECT_EQ(screen.cursorDepth, 0);
     }
 
     // Frame corner characters of a window of rows x cols at (top, left).

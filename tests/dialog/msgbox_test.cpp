@@ -308,10 +308,10 @@ TEST_F(MessageBox, OpensOverAnotherWindow) {
         wgotoxy(1, 1);
         wputs("under");
         withWindow = m.snapshot();
-        uint8_t *poolBefore = poolTop;
+        uint8_t *poolBefore = windows.poolTop;
         int16_t r = messageBox("Disk full.", "Error", BUTTONS_OK, &scheme);
         EXPECT_TRUE(m.snapshot() == withWindow);
-        EXPECT_EQ(poolTop, poolBefore);
+        EXPECT_EQ(windows.poolTop, poolBefore);
         wclose();
         return r;
     });

@@ -352,7 +352,7 @@ TEST(Editor, RestoresCursorShapeAndPosition) {
     EXPECT_EQ(m.cursorRow(), 20);
     EXPECT_EQ(m.cursorCol(), 70);
     EXPECT_EQ(m.cursorShape(), 0x2607);
-    EXPECT_EQ(cursorDepth, 0);
+    EXPECT_EQ(screen.cursorDepth, 0);
 }
 
 } // namespace

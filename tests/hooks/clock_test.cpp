@@ -24,7 +24,7 @@ const uint8_t INT_TIMER_TICK = 0x1C;
 std::string cellText() {
     std::string s;
     for (int i = 0; i < CLOCK_CELLS; i++)
-        s += char(clockCells[i * 2]);
+        s += char(clockState.clockCells[i * 2]);
     return s;
 }
 
@@ -100,7 +100,7 @@ TEST_F(ClockTest, NothingIsDrawnUntilTheFirstTickWhichShowsTheTime) {
     for (int c = 74; c <= 80; c++)
         EXPECT_EQ(m.attr(2, c), 0x3F) << "column " << c;
     EXPECT_EQ(m.attr(2, 73), 0x07);
-    EXPECT_EQ(clockCountdown, CLOCK_RELOAD);
+    EXPECT_EQ(clockState.clockCountdown, CLOCK_RELOAD);
 }
 
 TEST_F(ClockTest, RepaintsEveryTickWithoutTheSharedWritePosition) {
@@ -125,10 +125,10 @@ TEST_F(ClockTest, RecomposesOnlyEvery501stTick) {
     setTickCount(3u << 16); // the count jumps; the clock follows late
     passTicks(m, 500);
     EXPECT_EQ(m.text(2, 74, 7), "10:00am");
-    EXPECT_EQ(clockCountdown, 0);
+    EXPECT_EQ(clockState.clockCountdown, 0);
     passTicks(m, 1);
     EXPECT_EQ(m.text(2, 74, 7), " 3:00am");
-    EXPECT_EQ(clockCountdown, CLOCK_RELOAD);
+    EXPECT_EQ(clockState.clockCountdown, CLOCK_RELOAD);
 }
 
 TEST_F(ClockTest, SecondStartKeepsPositionAndAttribute) {
@@ -198,7 +198,7 @@ TEST_F(ClockTest, ChainsEveryTickToThePreviousHandler) {
     dosSetVector(INT_TIMER_TICK, previousTick);
     ASSERT_EQ(clockStart(2, 74, 0x3F), 0);
     EXPECT_EQ(dosGetVector(INT_TIMER_TICK), clockTick);
-    EXPECT_EQ(oldTimerVector, previousTick);
+    EXPECT_EQ(clockState.oldTimerVector, previousTick);
     passTicks(m, 3);
     EXPECT_EQ(chained, 3);
     EXPECT_TRUE(chainedWithInterruptsOff);
@@ -223,11 +223,11 @@ TEST_F(ClockTest, StopIsRefusedWhileSomeoneHookedTheTickLater) {
     dosSetVector(INT_TIMER_TICK, laterTick);
     EXPECT_EQ(clockStop(), -1);
     EXPECT_EQ(dosGetVector(INT_TIMER_TICK), laterTick);
-    EXPECT_EQ(clockOn, 1);
+    EXPECT_EQ(clockState.clockOn, 1);
     dosSetVector(INT_TIMER_TICK, clockTick); // the later hook went away
     EXPECT_EQ(clockStop(), 0);
     EXPECT_EQ(dosGetVector(INT_TIMER_TICK), nullptr);
-    EXPECT_EQ(clockOn, 0);
+    EXPECT_EQ(clockState.clockOn, 0);
     EXPECT_EQ(clockStop(), -1);
 }
 
@@ -236,8 +236,8 @@ TEST_F(ClockTest, FullExitListStopsTheClockAgain) {
     fillExitList(EXIT_LIST_SIZE);
     EXPECT_EQ(clockStart(2, 74, 0x3F), -1);
     EXPECT_EQ(dosGetVector(INT_TIMER_TICK), previousTick);
-    EXPECT_EQ(clockOn, 0);
-    EXPECT_EQ(clockRegistered, 0);
+    EXPECT_EQ(clockState.clockOn, 0);
+    EXPECT_EQ(clockState.clockRegistered, 0);
 }
 
 TEST_F(ClockTest, RegistersOnTheExitListOnlyOnce) {
@@ -245,7 +245,7 @@ TEST_F(ClockTest, RegistersOnTheExitListOnlyOnce) {
     ASSERT_EQ(clockStart(2, 74, 0x3F), 0); // takes the last entry
     ASSERT_EQ(clockStop(), 0);
     EXPECT_EQ(clockStart(2, 74, 0x3F), 0); // needs no second entry
-    EXPECT_EQ(clockOn, 1);
+    EXPECT_EQ(clockState.clockOn, 1);
 }
 
 int16_t programWithClock() {
@@ -257,7 +257,7 @@ TEST_F(ClockTest, ExitUnhooksTheTick) {
     dosSetVector(INT_TIMER_TICK, previousTick);
     EXPECT_EQ(m.runProgram(programWithClock), 0);
     EXPECT_EQ(dosGetVector(INT_TIMER_TICK), previousTick);
-    EXPECT_EQ(clockOn, 0);
+    EXPECT_EQ(clockState.clockOn, 0);
 }
 
 } // namespace

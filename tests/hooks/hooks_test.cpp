@@ -147,7 +147,7 @@ TEST_P(CriticalMessages, BoxShowsTheFailingDriveOrDeviceAndTheErrorText) {
     bool shown = false;
     m.script().check([&] {
         shown = true;
-        EXPECT_EQ(std::string(criticalMessage), expected);
+        EXPECT_EQ(std::string(hooks.criticalMessage), expected);
         // Two centred lines in the middle of the screen.
         std::string screenText = m.dump();
         EXPECT_NE(screenText.find(c.first), std::string::npos) << screenText;
@@ -237,7 +237,7 @@ TEST_F(CriticalError, DriveLetterStaysUntilTheNextDiskError) {
     raise(0x00, 4, 0x0002);
     m.script().key(KEY_ESC);
     raise(0x80, 0, 0x0002);
-    EXPECT_STREQ(driveErrorText, "Error on drive E:");
+    EXPECT_STREQ(hooks.driveErrorText, "Error on drive E:");
 }
 
 // ---- Installing and removing ----
@@ -264,7 +264,7 @@ TEST_F(HooksTest, InstallTakesTheThreeVectorsAndRemoveGivesThemBack) {
     EXPECT_EQ(dosGetVector(INT_CTRL_C), ctrlCHandler);
     EXPECT_EQ(dosGetVector(INT_CRITICAL), criticalErrorHandler);
     EXPECT_EQ(installHooks(&otherScheme), -1);
-    EXPECT_EQ(errorScheme, &boxScheme);
+    EXPECT_EQ(hooks.errorScheme, &boxScheme);
     EXPECT_EQ(dosGetVector(INT_CRITICAL), criticalErrorHandler);
 
     dosSetVector(INT_CRITICAL, earlierBreak); // hooked later by someone else
@@ -277,8 +277,8 @@ TEST_F(HooksTest, FullExitListUndoesTheInstall) {
     fillExitList(EXIT_LIST_SIZE);
     EXPECT_EQ(installHooks(&boxScheme), -1);
     expectEarlierVectors();
-    EXPECT_EQ(hooksInstalled, 0);
-    EXPECT_EQ(hooksRegistered, 0);
+    EXPECT_EQ(hooks.hooksInstalled, 0);
+    EXPECT_EQ(hooks.hooksRegistered, 0);
 }
 
 TEST_F(HooksTest, RegistersOnTheExitListOnlyOnce) {
@@ -286,7 +286,7 @@ TEST_F(HooksTest, RegistersOnTheExitListOnlyOnce) {
     ASSERT_EQ(installHooks(&boxScheme), 0); // takes the last entry
     ASSERT_EQ(removeHooks(), 0);
     EXPECT_EQ(installHooks(&otherScheme), 0); // needs no second entry
-    EXPECT_EQ(errorScheme, &otherScheme);
+    EXPECT_EQ(hooks.errorScheme, &otherScheme);
 }
 
 // At exit the clock, registered after the hooks, is unhooked first: an

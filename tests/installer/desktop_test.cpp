@@ -60,8 +60,8 @@ TEST_P(Desktop, CellByCell) {
     // The status line: blanks in 4Fh; rows below it as the clear left them.
     EXPECT_EQ(m.row(25), std::string(80, ' '));
     EXPECT_EQ(m.attrs(25, 1, 80, {{'s', 0x4F}}), std::string(80, 's'));
-    EXPECT_EQ(statusRow, 25);
-    EXPECT_EQ(statusAttr, 0x4F);
+    EXPECT_EQ(screen.statusRow, 25);
+    EXPECT_EQ(screen.statusAttr, 0x4F);
     for (int r = 26; r <= GetParam(); r++) {
         EXPECT_EQ(m.row(r), std::string(80, ' ')) << "row " << r;
         EXPECT_EQ(m.attrs(r, 1, 80, {{'k', 0x07}}), std::string(80, 'k')) << "row " << r;

@@ -27,10 +27,10 @@ struct PromptKind {
 };
 
 const PromptKind kinds[] = {
-    {"Source", askSourceDrive, sourceDrive, "Enter the letter for your CD-ROM Drive",
+    {"Source", askSourceDrive, installer.sourceDrive, "Enter the letter for your CD-ROM Drive",
      "Source Drive", "Can't install from floppy drives A or B!", 'D'},
-    {"Target", askTargetDrive, targetDrive, "Enter the letter for your Hard Drive", "Target Drive",
-     "Can't install to floppy drives A or B!", 'C'},
+    {"Target", askTargetDrive, installer.targetDrive, "Enter the letter for your Hard Drive",
+     "Target Drive", "Can't install to floppy drives A or B!", 'C'},
 };
 
 void PrintTo(const PromptKind &k, std::ostream *out) {

@@ -79,7 +79,7 @@ TEST_F(CursorStack, PopRestoresShapeAndPosition) {
     EXPECT_EQ(m.cursorShape(), 0x0607);
     EXPECT_EQ(m.cursorRow(), 3);
     EXPECT_EQ(m.cursorCol(), 4);
-    EXPECT_EQ(cursorDepth, 0);
+    EXPECT_EQ(screen.cursorDepth, 0);
 }
 
 TEST_F(CursorStack, EleventhPushIsRefusedAndSavesNothing) {
@@ -93,10 +93,10 @@ TEST_F(CursorStack, EleventhPushIsRefusedAndSavesNothing) {
         setCursorPos(24, 79);
         EXPECT_EQ(pushCursor(), 0);
     });
-    EXPECT_EQ(cursorDepth, 10);
+    EXPECT_EQ(screen.cursorDepth, 10);
     for (int i = 0; i < 10; i++) {
-        EXPECT_EQ(cursorStack[i].shape, 0x0100 * (i + 1) + i + 1);
-        EXPECT_EQ(cursorStack[i].position, (i + 1) << 8 | (i + 1) * 2);
+        EXPECT_EQ(screen.cursorStack[i].shape, 0x0100 * (i + 1) + i + 1);
+        EXPECT_EQ(screen.cursorStack[i].position, (i + 1) << 8 | (i + 1) * 2);
     }
     // The saved entries come back last first.
     for (int i = 10; i >= 1; i--) {
@@ -114,7 +114,7 @@ TEST_F(CursorStack, PopOnEmptyStackMovesNothing) {
         setCursorPos(7, 9);
         EXPECT_EQ(popCursor(), 0);
     });
-    EXPECT_EQ(cursorDepth, 0);
+    EXPECT_EQ(screen.cursorDepth, 0);
     EXPECT_EQ(m.cursorRow(), 7);
     EXPECT_EQ(m.cursorCol(), 9);
     EXPECT_EQ(m.cursorShape(), 0x0607);

@@ -84,9 +84,9 @@ TEST(Detect, StateBeforeDetection) {
     EXPECT_EQ(screen.screenRows, 25);
     EXPECT_EQ(screen.screenCols, 80);
     EXPECT_EQ(screen.isColor, 0);
-    EXPECT_EQ(statusRow, 25);
-    EXPECT_EQ(statusAttr, 0x70);
-    EXPECT_EQ(cursorDepth, 0);
+    EXPECT_EQ(screen.statusRow, 25);
+    EXPECT_EQ(screen.statusAttr, 0x70);
+    EXPECT_EQ(screen.cursorDepth, 0);
 }
 
 // The same writes on a snowing adapter (every access paced by the retrace)

@@ -37,8 +37,8 @@ TEST_F(Status, SetStatusLineMovesAndClearsTheRow) {
         vputs("keep");
         setStatusLine(24, 0x1E);
     });
-    EXPECT_EQ(statusRow, 24);
-    EXPECT_EQ(statusAttr, 0x1E);
+    EXPECT_EQ(screen.statusRow, 24);
+    EXPECT_EQ(screen.statusAttr, 0x1E);
     EXPECT_EQ(m.row(24), std::string(80, ' '));
     EXPECT_EQ(m.attrs(24, 1, 80, {{'s', 0x1E}}), std::string(80, 's'));
     EXPECT_EQ(m.attr(25, 1), 0x07);

@@ -51,7 +51,7 @@ TEST_F(WindowOpen, ProgressWindowToTheCell) {
     EXPECT_EQ(m.cursorCol(), 1);
     EXPECT_EQ(m.cursorShape(), 0x0607);
 
-    const Window *w = windowTop;
+    const Window *w = windows.windowTop;
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->below, nullptr);
     EXPECT_EQ(w->savedCursorPos, 0x0506);
@@ -89,12 +89,12 @@ TEST_P(WindowClamp, FitsTheScreen) {
     Observed before = observe();
     for (int16_t memory : {int16_t(0), WIN_STATIC}) {
         ASSERT_EQ(open(c.row, c.col, c.height, c.width, 0x1E, int16_t(c.flags | memory)), 1);
-        EXPECT_EQ(windowTop->row, c.wantRow);
-        EXPECT_EQ(windowTop->col, c.wantCol);
-        EXPECT_EQ(windowTop->height, c.wantHeight);
-        EXPECT_EQ(windowTop->width, c.wantWidth);
-        EXPECT_EQ(windowTop->views[0].rows, c.wantHeight);
-        EXPECT_EQ(windowTop->views[0].cols, c.wantWidth);
+        EXPECT_EQ(windows.windowTop->row, c.wantRow);
+        EXPECT_EQ(windows.windowTop->col, c.wantCol);
+        EXPECT_EQ(windows.windowTop->height, c.wantHeight);
+        EXPECT_EQ(windows.windowTop->width, c.wantWidth);
+        EXPECT_EQ(windows.windowTop->views[0].rows, c.wantHeight);
+        EXPECT_EQ(windows.windowTop->views[0].cols, c.wantWidth);
         EXPECT_EQ(m.ch(c.wantRow, c.wantCol), 0xC9);
         EXPECT_EQ(m.ch(c.wantRow + c.wantHeight - 1, c.wantCol + c.wantWidth - 1), 0xBC);
         close();
@@ -169,7 +169,7 @@ TEST_F(WindowOpen, OneColumnAtTheRightEdgeTouchesOnlyItsColumn) {
     });
     Observed before = observe();
     ASSERT_EQ(open(2, 80, 3, 10, 0x1F, 0), 1);
-    ASSERT_EQ(windowTop->width, 1);
+    ASSERT_EQ(windows.windowTop->width, 1);
     EXPECT_EQ(edgePicture(m), (std::vector<std::string>{
                                   "....|...",
                                   "...╔|...",
@@ -226,8 +226,8 @@ TEST_P(WindowSequence, ClosingInReverseRestoresEverything) {
         EXPECT_EQ(observe(), stack.back()) << "after closing window " << stack.size();
         stack.pop_back();
     }
-    EXPECT_EQ(windowTop, nullptr);
-    EXPECT_EQ(poolTop, staticPool);
+    EXPECT_EQ(windows.windowTop, nullptr);
+    EXPECT_EQ(windows.poolTop, staticPool);
 }
 
 const int16_t DIALOG = WIN_SHADOW | WIN_STATIC;
@@ -268,10 +268,10 @@ TEST_F(WindowOpen, CloseAllEmptiesTheStack) {
 
 TEST_F(WindowOpen, StaticWindowWithoutRoomForItsCellsLeavesItsImage) {
     m.run([] { poolAlloc(int16_t(STATIC_POOL_SIZE - sizeof(Window))); });
-    uint8_t *topBefore = poolTop;
+    uint8_t *topBefore = windows.poolTop;
     ASSERT_EQ(open(5, 5, 5, 20, 0x1F, DIALOG), 1);
-    EXPECT_EQ(windowTop->saveBuf, nullptr);
-    EXPECT_EQ(poolTop, staticPool + STATIC_POOL_SIZE);
+    EXPECT_EQ(windows.windowTop->saveBuf, nullptr);
+    EXPECT_EQ(windows.poolTop, staticPool + STATIC_POOL_SIZE);
     m.run([] { wputs("still here"); });
     std::vector<uint8_t> image = m.snapshot();
     EXPECT_EQ(m.cursorRow(), 26);
@@ -280,8 +280,8 @@ TEST_F(WindowOpen, StaticWindowWithoutRoomForItsCellsLeavesItsImage) {
     EXPECT_EQ(m.text(6, 6, 10), "still here");
     EXPECT_EQ(m.cursorRow(), 5);
     EXPECT_EQ(m.cursorCol(), 6);
-    EXPECT_EQ(poolTop, topBefore);
-    EXPECT_EQ(windowTop, nullptr);
+    EXPECT_EQ(windows.poolTop, topBefore);
+    EXPECT_EQ(windows.windowTop, nullptr);
 }
 
 struct HeapCase {
@@ -328,12 +328,12 @@ TEST_F(WindowOpen, NewBorderCharsApplyToLaterFramesOnly) {
 
 TEST(StaticPool, StackOfBlocks) {
     harness::Machine m;
-    EXPECT_EQ(poolTop, staticPool);
+    EXPECT_EQ(windows.poolTop, staticPool);
     void *a = poolAlloc(100);
     void *b = poolAlloc(STATIC_POOL_SIZE - 100);
     EXPECT_EQ(a, staticPool);
     EXPECT_EQ(b, staticPool + 100);
-    EXPECT_EQ(poolTop, staticPool + STATIC_POOL_SIZE) << "a block may end at the last byte";
+    EXPECT_EQ(windows.poolTop, staticPool + STATIC_POOL_SIZE) << "a block may end at the last byte";
     EXPECT_EQ(poolAlloc(1), nullptr);
     EXPECT_EQ(poolAlloc(-1), nullptr);
     EXPECT_EQ(poolAlloc(0), staticPool + STATIC_POOL_SIZE);
@@ -342,15 +342,15 @@ TEST(StaticPool, StackOfBlocks) {
     poolRelease(nullptr);
     poolRelease(&local);
     poolRelease(staticPool + STATIC_POOL_SIZE); // one past the end is not in the pool
-    EXPECT_EQ(poolTop, staticPool + STATIC_POOL_SIZE);
+    EXPECT_EQ(windows.poolTop, staticPool + STATIC_POOL_SIZE);
 
     poolRelease(b);
-    EXPECT_EQ(poolTop, b);
+    EXPECT_EQ(windows.poolTop, b);
     void *c = poolAlloc(10);
     poolAlloc(10);
     EXPECT_EQ(c, b);
     poolRelease(a); // frees every block taken after it too
-    EXPECT_EQ(poolTop, staticPool);
+    EXPECT_EQ(windows.poolTop, staticPool);
     EXPECT_EQ(poolAlloc(STATIC_POOL_SIZE + 1), nullptr);
 }
 

@@ -19,7 +19,7 @@ class SmallWindow : public WindowFixture {
     std::vector<std::string> lines() const {
         return {m.text(6, 11, 10), m.text(7, 11, 10), m.text(8, 11, 10)};
     }
-    const WindowView &view() const { return windowTop->views[0]; }
+    const WindowView &view() const { return windows.windowTop->views[0]; }
 };
 
 struct OutputCase {
@@ -274,7 +274,7 @@ TEST_F(WindowFixture, ProgressWindowTitleAndFileLine) {
     EXPECT_EQ(m.ch(13, 70), 0xBA);
     EXPECT_EQ(m.text(12, 12, 58), std::string(58, ' '));
     EXPECT_EQ(m.text(14, 12, 58), std::string(58, ' '));
-    EXPECT_EQ(windowTop->views[0].cursorCol, 58);
+    EXPECT_EQ(windows.windowTop->views[0].cursorCol, 58);
 }
 
 std::string captured;
@@ -295,7 +295,7 @@ TEST_F(WindowFixture, FormattedTextIsCutToTheBuffer) {
 
 TEST_F(WindowFixture, WindowWithoutTextAreaTakesNoOutput) {
     ASSERT_EQ(open(24, 1, 5, 10, 0x1F, WIN_SHADOW), 1); // one row high
-    ASSERT_EQ(windowTop->height, 1);
+    ASSERT_EQ(windows.windowTop->height, 1);
     std::vector<uint8_t> before = m.snapshot();
     m.run([] {
         wputs("abc\n\t\b");

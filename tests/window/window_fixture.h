@@ -56,8 +56,8 @@ class WindowFixture : public testing::Test {
         });
     }
     Observed observe() const {
-        return {m.snapshot(), m.cursorRow(),    m.cursorCol(), m.cursorShape(),
-                poolTop,      vpc::heapInUse(), windowTop};
+        return {m.snapshot(),    m.cursorRow(),    m.cursorCol(),    m.cursorShape(),
+                windows.poolTop, vpc::heapInUse(), windows.windowTop};
     }
     int16_t open(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr,
                  int16_t flags) {
