@@ -115,6 +115,7 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
     try {
         TerminalDriver driver(caps, utf8, STDIN_FILENO, escDelayFromEnvironment());
         vpc::powerOn(config, &driver);
+        driver.takeTypedAhead();
         status = vpc::runProgram(entry);
         lastScreen = finalScreenText(vpc::screenView(), utf8);
         vpc::powerOff();

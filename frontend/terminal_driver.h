@@ -26,6 +26,11 @@ class TerminalDriver : public vpc::Driver {
     void waitInput(uint64_t deadlineNs, vpc::WaitReason reason) override;
     void sound(uint32_t hz) override;
 
+    // Keys typed before the program started go to the machine's type-ahead
+    // buffer at once, where they would wait on a PC, so that the program's
+    // keyboard flush drops them too. Called after powerOn.
+    void takeTypedAhead() { readInput(); }
+
   private:
     const TermCaps &caps_;
     Renderer renderer_;

@@ -117,6 +117,23 @@ TEST_F(TerminalTest, TermsScreenWithItsColours) {
     expectRestored(t);
 }
 
+// A Y typed before keldinst started is dropped with the other keys typed
+// ahead of the terms screen: the screen waits, and F1 then refuses (at the
+// drive prompt that a Y taken would lead to, F1 does nothing).
+TEST_F(TerminalTest, KeyTypedBeforeTheStartDoesNotAnswerTheTerms) {
+    Tmux t(script(drives(), "while [ ! -e \"$D/go\" ]; do sleep 0.02; done\n"));
+    ASSERT_TRUE(t.waitForText("before")) << t.capture();
+    t.sendKeys({"y"});
+    // Echoed by the terminal in its line mode: the key waits in its input.
+    ASSERT_TRUE(t.waitFor([](const std::string &s) { return s.find("\ny") != std::string::npos; }))
+        << t.capture();
+    fetest::writeFile(t.dir() + "/go", "1");
+    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+    t.sendKeys({"F1"});
+    EXPECT_EQ(status(t), 255) << t.capture();
+    expectRestored(t);
+}
+
 TEST_F(TerminalTest, MonochromeAdapterShowsNoColours) {
     Tmux t(script("--adapter mda " + drives()));
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
