@@ -20,6 +20,29 @@ STACK_PAINT equ 0A5h
 section .start progbits alloc exec
 _start:
         cld
+        ; The code is 32-bit code: on an 8086 or 80186 the flags' top four
+        ; bits cannot be cleared, on an 80286 in real mode not set.
+        pushf
+        pop ax
+        mov cx, ax
+        mov dx, ax                      ; the flags as they were
+        and ax, 0FFFh
+        push ax
+        popf
+        pushf
+        pop ax
+        and ax, 0F000h
+        cmp ax, 0F000h
+        je .not386
+        or cx, 0F000h
+        push cx
+        popf
+        pushf
+        pop ax
+        test ax, 0F000h
+        jz .not386
+        push dx
+        popf
         ; DOS gives a .COM program all free memory; the word at PSP:0002 is
         ; the first paragraph past it. One whole segment is needed.
         mov ax, [2]
@@ -28,10 +51,14 @@ _start:
         cmp ax, MIN_PARAGRAPHS
         jae .memoryOk
         mov dx, noMemory
+.refuse:
         mov ah, 09h
         int 21h
         mov ax, 4CFFh
         int 21h
+.not386:
+        mov dx, no386
+        jmp .refuse
 .memoryOk:
         cli
         mov esp, dosStackTop
@@ -71,6 +98,7 @@ _start:
         int 21h
 
 noMemory db "Not enough memory", 13, 10, "$"
+no386 db "This program needs a 386 or later", 13, 10, "$"
 
 section .text
 

@@ -82,6 +82,17 @@ async function waitForScreen(session, font, expected) {
   return { diffs, shot: await session.screenshot() };
 }
 
+// The clock's cells show a time of day in 3Fh: the timer tick reaches its
+// handler through the entry stub and is passed on.
+function clockShown(font, shot) {
+  const text = screen.readText(font, shot)[CLOCK.row].slice(CLOCK.from, CLOCK.to + 1);
+  const attrs = screen.readAttrs(font, shot, CLOCK.row, CLOCK.from, CLOCK.to - CLOCK.from + 1);
+  // A blank shows only its background.
+  const coloured = attrs.every((a, i) => a === 0x3f || (text[i] === " " && (a & 0x70) === 0x30));
+  if (/^[ 1][0-9]:[0-5][0-9][ap]m$/.test(text) && coloured) return [];
+  return [`the clock shows "${text}" in ${attrs.map((a) => a.toString(16)).join(" ")}, not a time in 3Fh`];
+}
+
 async function calibrate() {
   const session = await Session.start({ d: { "CALIB.COM": program("CALIB.COM") } }, "D:\\CALIB.COM\r\n");
   try {
@@ -126,6 +137,7 @@ async function runInstaller(font, s) {
           "  the virtual PC shows:", ...screen.cellsText(screen.cellsFromHex(vpc.screens[i].cells)).map((r) => "  |" + r));
         break;
       }
+      if (s.clockAtKey === i) failures.push(...clockShown(font, shot));
       await session.press(s.keys[i]);
     }
     const status = await session.status(EXIT_TIMEOUT_MS);

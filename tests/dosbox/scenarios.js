@@ -50,6 +50,7 @@ const all = [
     cd: cd(sourceFiles),
     keys: ["y", "Enter", "Enter", "Enter"],
     status: 0,
+    clockAtKey: 2, // on the desktop with the hard-disk prompt
     check: installedExactly,
   },
   { name: "Esc at the first prompt", cd: cd(sourceFiles), keys: ["y", "Esc", "Enter"], status: 255, check: nothingInstalled },

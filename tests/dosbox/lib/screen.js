@@ -120,6 +120,16 @@ function readText(font, shot) {
   return rows;
 }
 
+// The attributes of count cells of a row (from 0), -1 where unreadable.
+function readAttrs(font, shot, row, col, count) {
+  const out = [];
+  for (let i = 0; i < count; i++) {
+    const got = font.read(cellPixels(shot, row, col + i));
+    out.push(got === null ? -1 : got.attr);
+  }
+  return out;
+}
+
 function printable(ch) {
   return ch >= 0x20 && ch < 0x7f ? String.fromCharCode(ch) : ch === 0 ? " " : "#";
 }
@@ -149,4 +159,4 @@ function cellsText(cells) {
   return rows;
 }
 
-module.exports = { Font, compare, cellsFromHex, readText, describe, cellsText, ROWS, COLS };
+module.exports = { Font, compare, cellsFromHex, readText, readAttrs, describe, cellsText, ROWS, COLS };
