@@ -22,6 +22,7 @@ const SCREEN_TIMEOUT_MS = 8000; // for a screen to appear
 const EXIT_TIMEOUT_MS = 8000; // for the program's exit status
 const STEADY_MS = 250; // a screen must hold this long before a key goes in
 const CLOCK = { row: 1, from: 73, to: 79 }; // from 0
+const ALL_SCENARIOS_MS = 150000; // past this the rest fail unrun (CTest's limit is 240 s)
 
 function program(name) {
   return fs.readFileSync(path.join(dosDir, name));
@@ -197,6 +198,11 @@ async function main() {
   for (const s of scenarios.all) {
     const t0 = Date.now();
     let failures;
+    if (t0 - started > ALL_SCENARIOS_MS) {
+      console.log(`FAIL ${s.name}: not run, the scenarios took too long`);
+      failed++;
+      continue;
+    }
     try {
       failures = s.programs ? await runProgram(font, s) : await runInstaller(font, s);
     } catch (e) {
