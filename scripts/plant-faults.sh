@@ -17,6 +17,7 @@ if [ $# -gt 0 ] && [ "$1" != "--" ]; then list=$1; shift; fi
 jobs=${KELD_JOBS:-3}
 [ "$jobs" -gt 3 ] && jobs=3
 scratch=$(mktemp -d /tmp/keld-faults.XXXXXX)
+chmod 755 "$scratch" # some tests drop their privileges and must reach their files
 trap 'rm -rf "$scratch"' EXIT
 echo "scratch copy in $scratch"
 mkdir "$scratch/src"

@@ -29,21 +29,31 @@ class MessageBox : public DialogTest {
 TEST_F(MessageBox, CancelledBoxToTheCell) {
     paintBackground();
     m.script().check([&] {
+        // No title: a plain border. The shadow keeps the letters below it.
+        EXPECT_TRUE(m.shows(10, 26,
+                            {
+                                "╔═══════════════════════════╗u",
+                                "║                           ║w",
+                                "║  Installation Cancelled.  ║y",
+                                "║                           ║a",
+                                "║            OK             ║c",
+                                "║                           ║e",
+                                "╚═══════════════════════════╝g",
+                                "fghijklmnopqrstuvwxyzabcdefghi",
+                            }));
+        EXPECT_TRUE(m.showsAttrs(10, 26,
+                                 {
+                                     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNN?",
+                                     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNND",
+                                     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNND",
+                                     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNND",
+                                     "NNNNNNNNNSSSSXSSSSSNNNNNNNNNND",
+                                     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNND",
+                                     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNND",
+                                     "?DDDDDDDDDDDDDDDDDDDDDDDDDDDDD",
+                                 },
+                                 legend));
         expectFrame(10, 26, 7, 29);
-        EXPECT_EQ(m.text(10, 27, 27), std::string(27, '\xCD')) << "no title: plain border";
-        EXPECT_EQ(m.text(11, 27, 27), std::string(27, ' '));
-        EXPECT_EQ(m.text(12, 27, 27), "  Installation Cancelled.  ");
-        EXPECT_EQ(m.text(13, 27, 27), std::string(27, ' '));
-        EXPECT_EQ(m.text(14, 27, 27), std::string(8, ' ') + "    OK    " + std::string(9, ' '));
-        EXPECT_EQ(m.text(14, 35, 10), "    OK    ");
-        EXPECT_EQ(m.attrs(14, 27, 27, legend), "NNNNNNNNSSSSXSSSSSNNNNNNNNN");
-        EXPECT_EQ(m.text(15, 27, 27), std::string(27, ' '));
-        EXPECT_EQ(m.attrs(12, 26, 29, legend), std::string(29, 'N'));
-        EXPECT_EQ(m.attrs(17, 27, 29, legend), std::string(29, 'D')) << "shadow below";
-        for (int r = 11; r <= 17; r++)
-            EXPECT_EQ(m.attr(r, 55), 0x07) << "shadow right, row " << r;
-        EXPECT_NE(m.attr(10, 55), 0x07);
-        EXPECT_NE(m.attr(17, 26), 0x07);
         EXPECT_EQ(m.cursorRow(), 26) << "cursor parked below the screen";
     });
     m.script().key(KEY_ENTER);

@@ -1,140 +1,110 @@
 // The terms image cell by cell, and the terms screen's decision by the whole
 // key code.
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "input/keyboard.h"
 #include "installer/terms.h"
 #include "installer/texts.h"
+#include "platform/bios.h"
 #include "platform/host/vpc.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-const char TL = '\xC9', TR = '\xBB', BL = '\xC8', BR = '\xBC';
-const char HZ = '\xCD', VT = '\xBA', DL = '\xCC', DR = '\xB9';
+// The terms image as the user sees it (row 15: the rights notice of a
+// default build), and its attributes: w 4Fh, y 4Eh, Y CEh (blinking),
+// W CFh (blinking), k 0Fh.
+const std::vector<std::string> termsPicture = {
+    "╔══════════════════════════════════════════════════════════════════════════════╗",
+    "║ Kelderan - Ashfall                           Replacement CD-ROM Install v1.0 ║",
+    "╠══════════════════════════════════════════════════════════════════════════════╣",
+    "║ ****WARNING!**WARNING!**WARNING!**WARNING!**WARNING!**WARNING!**WARNING!**** ║",
+    "║                                                                              ║",
+    "║        This program is designed to do only one thing - copy the files        ║",
+    "║             needed to play \"Kelderan - Ashfall\" from your CD-ROM             ║",
+    "║       to a directory called KELD under the root directory of your hard       ║",
+    "║       disk drive (for example, C:\\KELD).  If this is not what you want       ║",
+    "║                  to do, PLEASE TERMINATE THIS PROGRAM NOW.                   ║",
+    "║                                                                              ║",
+    "║     This program is not produced or supported by Tavorn Software, Ltd.,      ║",
+    "║          so please do not contact them for technical support on it.          ║",
+    "║                                                                              ║",
+    "║           \"Kelderan - Ashfall\" is copyright Tavorn Software, Ltd.            ║",
+    "║                                                                              ║",
+    "║        NO GUARANTEES OR WARRANTIES ARE PROVIDED FOR THIS PROGRAM ---         ║",
+    "║                         *USE AT YOUR OWN RISK!!!!*                           ║",
+    "║                                                                              ║",
+    "╠══════════════════════════════════════════════════════════════════════════════╣",
+    "║                                                                              ║",
+    "║        Press Y if you agree to these terms - any other key will exit.        ║",
+    "║                                                                              ║",
+    "╚══════════════════════════════════════════════════════════════════════════════╝",
+    "                                                                                ",
+};
+const std::vector<std::string> termsColours = {
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyw",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwYYYwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwWWWWWWWWWWWWWWWWWWWWWWWWwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwyyyyyyYwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyYYYYYYYYYYYYYYYYYYYYYYYyyyyyyyyyw",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+};
+const std::map<char, uint8_t> termsLegend = {
+    {'w', 0x4F}, {'y', 0x4E}, {'Y', 0xCE}, {'W', 0xCF}, {'k', 0x0F}};
 
-std::string line(char left, char fill, char right) {
-    return std::string(1, left) + std::string(78, fill) + std::string(1, right);
-}
-
-// A row between the side borders with texts from the given columns.
-std::string framed(std::initializer_list<std::pair<int, std::string>> texts) {
-    std::string row = line(VT, ' ', VT);
-    for (auto &t : texts)
-        row.replace(t.first - 1, t.second.size(), t.second);
-    return row;
-}
-
-std::string expectedRow(int r) {
-    switch (r) {
-    case 1:
-        return line(TL, HZ, TR);
-    case 2:
-        return framed({{3, "Kelderan - Ashfall"}, {48, "Replacement CD-ROM Install v1.0"}});
-    case 3:
-    case 20:
-        return line(DL, HZ, DR);
-    case 4:
-        return framed({{3, "****WARNING!**WARNING!**WARNING!**WARNING!**WARNING!**WARNING!**"
-                           "WARNING!****"}});
-    case 6:
-        return framed({{10, "This program is designed to do only one thing - copy the files"}});
-    case 7:
-        return framed({{15, "needed to play \"Kelderan - Ashfall\" from your CD-ROM"}});
-    case 8:
-        return framed({{9, "to a directory called KELD under the root directory of your hard"}});
-    case 9:
-        return framed({{9, "disk drive (for example, C:\\KELD).  If this is not what you want"}});
-    case 10:
-        return framed({{20, "to do, PLEASE TERMINATE THIS PROGRAM NOW."}});
-    case 12:
-        return framed({{7, "This program is not produced or supported by Tavorn Software, Ltd.,"}});
-    case 13:
-        return framed({{12, "so please do not contact them for technical support on it."}});
-    case 15: {
-        int len = int(std::strlen(rightsNotice));
-        return framed({{2 + (78 - len) / 2, rightsNotice}});
+// A machine whose screen holds the image as the table has it.
+class TermsImageShown : public testing::Test {
+  protected:
+    TermsImageShown() {
+        m.run([] { pokeBlock(0xB800, 0, termsImage, sizeof termsImage); });
     }
-    case 17:
-        return framed({{10, "NO GUARANTEES OR WARRANTIES ARE PROVIDED FOR THIS PROGRAM ---"}});
-    case 18:
-        return framed({{27, "*USE AT YOUR OWN RISK!!!!*"}});
-    case 22:
-        return framed({{10, "Press Y if you agree to these terms - any other key will exit."}});
-    case 24:
-        return line(BL, HZ, BR);
-    case 25:
-        return std::string(80, ' ');
-    default:
-        return framed({});
-    }
-}
-
-std::string imageRow(int r) {
-    std::string s;
-    for (int c = 1; c <= 80; c++)
-        s += char(termsImage[((r - 1) * 80 + (c - 1)) * 2]);
-    return s;
-}
-
-// One legend letter a cell: w 4Fh, y 4Eh, Y CEh, W CFh, k 0Fh.
-std::string imageAttrs(int r) {
-    std::string s;
-    for (int c = 1; c <= 80; c++) {
-        switch (termsImage[((r - 1) * 80 + (c - 1)) * 2 + 1]) {
-        case 0x4F:
-            s += 'w';
-            break;
-        case 0x4E:
-            s += 'y';
-            break;
-        case 0xCE:
-            s += 'Y';
-            break;
-        case 0xCF:
-            s += 'W';
-            break;
-        case 0x0F:
-            s += 'k';
-            break;
-        default:
-            s += '?';
-            break;
-        }
-    }
-    return s;
-}
-
-std::string runs(std::initializer_list<std::pair<char, int>> parts) {
-    std::string s;
-    for (auto &p : parts)
-        s += std::string(p.second, p.first);
-    return s;
-}
+    harness::Machine m;
+};
 
 TEST(TermsImage, IsFourThousandBytes) {
     EXPECT_EQ(sizeof(termsImage), 4000u);
 }
 
-TEST(TermsImage, EveryRowHoldsItsCharacters) {
-    for (int r = 1; r <= 25; r++)
-        EXPECT_EQ(imageRow(r), expectedRow(r)) << "row " << r;
+TEST_F(TermsImageShown, EveryRowHoldsItsCharacters) {
+    EXPECT_TRUE(m.shows(1, 1, termsPicture));
 }
 
-TEST(TermsImage, AttributeRuns) {
-    EXPECT_EQ(imageAttrs(4), runs({{'w', 2}, {'y', 77}, {'w', 1}}));
-    EXPECT_EQ(imageAttrs(10), runs({{'w', 56}, {'Y', 3}, {'w', 21}}));
-    EXPECT_EQ(imageAttrs(18), runs({{'w', 27}, {'W', 24}, {'w', 29}}));
-    EXPECT_EQ(
-        imageAttrs(22),
-        runs({{'w', 9}, {'y', 6}, {'Y', 1}, {'w', 1}, {'y', 30}, {'Y', 23}, {'y', 9}, {'w', 1}}));
-    EXPECT_EQ(imageAttrs(25), std::string(80, 'k'));
-    for (int r : {1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 23, 24})
-        EXPECT_EQ(imageAttrs(r), std::string(80, 'w')) << "row " << r;
+TEST_F(TermsImageShown, AttributeRuns) {
+    EXPECT_TRUE(m.showsAttrs(1, 1, termsColours, termsLegend));
+}
+
+// Whatever notice the build fixes, it stands centred in row 15.
+TEST_F(TermsImageShown, RightsNoticeIsCentred) {
+    int len = int(std::strlen(rightsNotice));
+    int at = 2 + (78 - len) / 2;
+    EXPECT_EQ(m.text(15, at, len), rightsNotice);
+    EXPECT_EQ(m.text(15, 2, at - 2), std::string(size_t(at - 2), ' '));
+    EXPECT_EQ(m.text(15, at + len, 79 - at - len), std::string(size_t(79 - at - len), ' '));
 }
 
 TEST(TermsImage, RunsCoverTheirWords) {

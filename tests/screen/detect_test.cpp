@@ -2,7 +2,10 @@
 // writers' results on snowing and non-snowing adapters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/bios.h"
 #include "platform/host/vpc.h"
@@ -75,14 +78,27 @@ TEST(Detect, ColumnCountComesFromTheVideoState) {
     EXPECT_EQ(screen.screenRows, 25);
 }
 
+// Before detection the writers assume an 80x25 colour screen without
+// snow: text in 07h from the top left cell, the status line on row 25 in
+// 70h. On a 50-row screen that shows as a status line in the middle.
 TEST(Detect, StateBeforeDetection) {
-    harness::Machine m;
-    EXPECT_EQ(screen.videoSeg, 0xB800);
-    EXPECT_EQ(screen.cellOffset, 0);
-    EXPECT_EQ(screen.textAttr, 0x07);
-    EXPECT_EQ(screen.snowCheck, 0);
+    harness::Machine m({.adapter = vpc::Adapter::VgaColor, .rows = 50});
+    std::vector<uint8_t> blank = m.snapshot();
+    vpc::VideoPacing before = vpc::videoPacing();
+    m.run([] {
+        vputs("Hi");
+        statusText("Ready");
+    });
+    EXPECT_EQ(vpc::videoPacing().statusReads, before.statusReads) << "no snow check";
+    EXPECT_TRUE(m.shows(1, 1, {"Hi "}));
+    EXPECT_TRUE(m.showsAttrs(1, 1, {"nn"}, {{'n', 0x07}}));
+    EXPECT_TRUE(m.shows(
+        24, 1, {std::string(80, ' '), " Ready" + std::string(74, ' '), std::string(80, ' ')}));
+    EXPECT_TRUE(m.showsAttrs(25, 1, {std::string(80, 's')}, {{'s', 0x70}}));
+    EXPECT_EQ(m.snapshot().size(), blank.size());
+    EXPECT_TRUE(std::equal(blank.begin() + 25 * 160, blank.end(), m.snapshot().begin() + 25 * 160))
+        << "rows 26-50 untouched";
     EXPECT_EQ(screen.screenRows, 25);
-    EXPECT_EQ(screen.screenCols, 80);
     EXPECT_EQ(screen.isColor, 0);
     EXPECT_EQ(screen.statusRow, 25);
     EXPECT_EQ(screen.statusAttr, 0x70);

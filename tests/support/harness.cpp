@@ -2,13 +2,16 @@
 // from a script, in virtual time.
 #include "tests/support/harness.h"
 
+#include "frontend/glyphs.h"
 #include "tests/support/system_reset.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -204,6 +207,80 @@ std::vector<uint8_t> Machine::snapshot() const {
     return std::vector<uint8_t>(v.cells, v.cells + v.rows * v.cols * 2);
 }
 
+std::string Machine::glyphs(int r, int c, int len) const {
+    std::string s;
+    for (int i = 0; i < len; i++)
+        s += frontend::utf8(frontend::cp437ToUnicode(cellAt(r, c + i)[0]));
+    return s;
+}
+
+namespace {
+
+// Code points in a UTF-8 string: its width in cells.
+int cellsOf(const std::string &s) {
+    int n = 0;
+    for (unsigned char b : s)
+        if ((b & 0xC0) != 0x80) n++;
+    return n;
+}
+
+std::string padded(const std::string &s, int width) {
+    return s + std::string(size_t(std::max(0, width - cellsOf(s))), ' ');
+}
+
+// Expected and actual rows side by side, the rows that differ marked.
+testing::AssertionResult comparePicture(const char *what, int top, int left,
+                                        const std::vector<std::string> &expected,
+                                        const std::vector<std::string> &actual) {
+    if (expected == actual) return testing::AssertionSuccess();
+    int width = 0;
+    for (const std::string &row : expected)
+        width = std::max(width, cellsOf(row));
+    width = std::max(width, int(std::strlen("expected")));
+    std::ostringstream out;
+    out << what << " at row " << top << ", column " << left << " differs:\n";
+    out << "      " << padded("expected", width) << "   actual\n";
+    for (size_t i = 0; i < expected.size(); i++) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%4d ", top + int(i));
+        out << num << (expected[i] == actual[i] ? ' ' : '>') << padded(expected[i], width) << " | "
+            << actual[i] << "\n";
+    }
+    return testing::AssertionFailure() << out.str();
+}
+
+} // namespace
+
+testing::AssertionResult Machine::shows(int top, int left,
+                                        const std::vector<std::string> &rows) const {
+    if (rows.empty()) return testing::AssertionFailure() << "an empty picture";
+    int width = cellsOf(rows[0]);
+    std::vector<std::string> actual;
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (cellsOf(rows[i]) != width)
+            return testing::AssertionFailure()
+                   << "row " << i + 1 << " of the picture is " << cellsOf(rows[i])
+                   << " cells wide, the first " << width;
+        actual.push_back(glyphs(top + int(i), left, width));
+    }
+    return comparePicture("the screen", top, left, rows, actual);
+}
+
+testing::AssertionResult Machine::showsAttrs(int top, int left,
+                                             const std::vector<std::string> &rows,
+                                             const std::map<char, uint8_t> &legend) const {
+    if (rows.empty()) return testing::AssertionFailure() << "an empty picture";
+    std::vector<std::string> actual;
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i].size() != rows[0].size())
+            return testing::AssertionFailure()
+                   << "row " << i + 1 << " of the attributes is " << rows[i].size()
+                   << " cells wide, the first " << rows[0].size();
+        actual.push_back(attrs(top + int(i), left, int(rows[0].size()), legend));
+    }
+    return comparePicture("the attributes", top, left, rows, actual);
+}
+
 std::string Machine::dump() const {
     vpc::ScreenView v = vpc::screenView();
     std::ostringstream out;
@@ -213,8 +290,7 @@ std::string Machine::dump() const {
         std::snprintf(num, sizeof num, "%3d |", r);
         out << num;
         for (int c = 1; c <= v.cols; c++) {
-            uint8_t ch = cellAt(r, c)[0];
-            out << (ch >= 0x20 && ch < 0x7F ? char(ch) : (ch == 0 ? ' ' : '#'));
+            out << frontend::utf8(frontend::cp437ToUnicode(cellAt(r, c)[0]));
         }
         out << "|\n";
     }

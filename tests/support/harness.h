@@ -109,8 +109,23 @@ class Machine : public vpc::Driver {
     int cursorRow() const; // from 1, BIOS cursor of page 0
     int cursorCol() const;
     uint16_t cursorShape() const;
-    std::vector<uint8_t> snapshot() const;                 // all cells, for before/after
-    std::string dump() const;                              // the screen as text, for failures
+    std::vector<uint8_t> snapshot() const; // all cells, for before/after
+    std::string dump() const;              // the screen as text, for failures
+
+    // Pictures of part of the screen from (top, left): rows of text as the
+    // user sees them (code page 437 as Unicode: box drawing, shades and
+    // the symbols of 00h-1Fh), each row as wide as the picture's first; and
+    // rows of legend characters, one a cell, for the attributes ('?' for
+    // one the legend does not name). On a mismatch the message shows the
+    // expected and the actual picture side by side.
+    //   EXPECT_TRUE(m.shows(10, 26, {"╔════╗",
+    //                                "║ OK ║",
+    //                                "╚════╝"}));
+    testing::AssertionResult shows(int top, int left, const std::vector<std::string> &rows) const;
+    testing::AssertionResult showsAttrs(int top, int left, const std::vector<std::string> &rows,
+                                        const std::map<char, uint8_t> &legend) const;
+    // The text of part of a row as shows() compares it (UTF-8).
+    std::string glyphs(int r, int c, int len) const;
     std::vector<uint32_t> tones() const { return tones_; } // sound() calls: hz, 0 for off
     uint64_t now() const { return now_; }
 

@@ -24,29 +24,36 @@ void printOpen(int16_t row, int16_t col, int16_t height, int16_t width, int16_t 
     if (flags & WIN_WRAP) *os << " wrap";
 }
 
-// The installer's progress window, cell by cell.
+// The installer's progress window, cell by cell: its frame in 1Fh, the
+// shadow (attribute 07h over the characters it covers) one row below and
+// one column right, and the pattern everywhere else ('?' in the legend).
 TEST_F(WindowOpen, ProgressWindowToTheCell) {
     uint32_t heapBefore = vpc::heapInUse();
+    std::vector<uint8_t> before = m.snapshot();
     ASSERT_EQ(open(11, 11, 5, 60, 0x1F, WIN_SHADOW), 1);
     EXPECT_EQ(vpc::heapInUse() - heapBefore, sizeof(Window) + 2 * 6 * 61);
-    for (int r = 1; r <= 25; r++)
-        for (int c = 1; c <= 80; c++) {
-            uint16_t want = patternCell(r, c);
-            bool frameRow = r == 11 || r == 15;
-            if (r >= 11 && r <= 15 && c >= 11 && c <= 70) {
-                uint8_t ch = ' ';
-                if (c == 11)
-                    ch = r == 11 ? 0xC9 : r == 15 ? 0xC8 : 0xBA;
-                else if (c == 70)
-                    ch = r == 11 ? 0xBB : r == 15 ? 0xBC : 0xBA;
-                else if (frameRow)
-                    ch = 0xCD;
-                want = uint16_t(0x1F00 | ch);
-            } else if ((r == 16 && c >= 12 && c <= 71) || (c == 71 && r >= 12 && r <= 16)) {
-                want = uint16_t(0x0700 | (want & 0xFF)); // shadow: attribute only
-            }
-            ASSERT_EQ(m.cell(r, c), want) << "row " << r << " col " << c;
-        }
+    EXPECT_TRUE(m.shows(11, 11,
+                        {
+                            "╔══════════════════════════════════════════════════════════╗A",
+                            "║                                                          ║D",
+                            "║                                                          ║G",
+                            "║                                                          ║J",
+                            "╚══════════════════════════════════════════════════════════╝M",
+                            "HIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOP",
+                        }));
+    EXPECT_TRUE(m.showsAttrs(11, 11,
+                             {
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW?",
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWs",
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWs",
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWs",
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWs",
+                                 "?ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss",
+                             },
+                             {{'W', 0x1F}, {'s', 0x07}}));
+    EXPECT_EQ(m.cell(11, 71), patternCell(11, 71)) << "the shadow starts a row down";
+    EXPECT_EQ(m.cell(16, 11), patternCell(16, 11)) << "and a column right";
+    expectUnchangedOutside(before, 11, 11, 6, 61);
     EXPECT_EQ(m.cursorRow(), 26) << "without WIN_CURSOR the cursor is parked below the screen";
     EXPECT_EQ(m.cursorCol(), 1);
     EXPECT_EQ(m.cursorShape(), 0x0607);
@@ -118,45 +125,8 @@ TEST_F(WindowOpen, SmallestWindowHasOneTextCell) {
         wputc('x');
         wputc('y'); // past the only cell: dropped
     });
+    EXPECT_TRUE(m.shows(1, 1, {"╔═╗", "║x║", "╚═╝"}));
     EXPECT_EQ(m.cell(2, 2), 0x0778);
-    EXPECT_EQ(m.ch(2, 3), 0xBA);
-}
-
-// The right edge of rows 1-5 (columns 77-80), a bar, and the left edge of
-// the same rows (columns 1-3): double-line frame characters as drawn, '.'
-// for the dots the test filled in, '?' for anything else.
-std::vector<std::string> edgePicture(const harness::Machine &m) {
-    auto glyph = [&](int r, int c) -> std::string {
-        switch (m.ch(r, c)) {
-        case 0xC9:
-            return "╔";
-        case 0xBB:
-            return "╗";
-        case 0xC8:
-            return "╚";
-        case 0xBC:
-            return "╝";
-        case 0xBA:
-            return "║";
-        case 0xCD:
-            return "═";
-        case '.':
-            return ".";
-        default:
-            return "?";
-        }
-    };
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 5; r++) {
-        std::string row;
-        for (int c = 77; c <= 80; c++)
-            row += glyph(r, c);
-        row += "|";
-        for (int c = 1; c <= 3; c++)
-            row += glyph(r, c);
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // A window squeezed to one column at the right edge is that column alone:
@@ -170,15 +140,12 @@ TEST_F(WindowOpen, OneColumnAtTheRightEdgeTouchesOnlyItsColumn) {
     Observed before = observe();
     ASSERT_EQ(open(2, 80, 3, 10, 0x1F, 0), 1);
     ASSERT_EQ(windows.windowTop->width, 1);
-    EXPECT_EQ(edgePicture(m), (std::vector<std::string>{
-                                  "....|...",
-                                  "...╔|...",
-                                  "...║|...",
-                                  "...╚|...",
-                                  "....|...",
-                              }));
+    // The right edge of rows 1-5, and the left edge of the same rows.
+    EXPECT_TRUE(m.shows(1, 77, {"....", "...╔", "...║", "...╚", "...."}));
+    EXPECT_TRUE(m.shows(1, 1, {"...", "...", "...", "...", "..."}));
     close();
-    EXPECT_EQ(edgePicture(m), std::vector<std::string>(5, "....|..."));
+    EXPECT_TRUE(m.shows(1, 77, {"....", "....", "....", "....", "...."}));
+    EXPECT_TRUE(m.shows(1, 1, {"...", "...", "...", "...", "..."}));
     EXPECT_EQ(observe(), before);
 }
 
@@ -315,15 +282,10 @@ INSTANTIATE_TEST_SUITE_P(Budgets, HeapExhausted,
 TEST_F(WindowOpen, NewBorderCharsApplyToLaterFramesOnly) {
     open(2, 2, 3, 5, 0x07, 0);
     m.run([] { wsetborder(0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9); });
-    EXPECT_EQ(m.ch(2, 2), 0xC9);
+    EXPECT_TRUE(m.shows(2, 2, {"╔═══╗", "║   ║", "╚═══╝"}));
     open(10, 10, 3, 5, 0x07, 0);
-    EXPECT_EQ(m.ch(10, 10), 0xDA);
-    EXPECT_EQ(m.ch(10, 11), 0xC4);
-    EXPECT_EQ(m.ch(10, 14), 0xBF);
-    EXPECT_EQ(m.ch(11, 10), 0xB3);
-    EXPECT_EQ(m.ch(12, 10), 0xC0);
-    EXPECT_EQ(m.ch(12, 14), 0xD9);
-    EXPECT_EQ(m.ch(2, 2), 0xC9);
+    EXPECT_TRUE(m.shows(10, 10, {"┌───┐", "│   │", "└───┘"}));
+    EXPECT_TRUE(m.shows(2, 2, {"╔═══╗", "║   ║", "╚═══╝"}));
 }
 
 TEST(StaticPool, StackOfBlocks) {

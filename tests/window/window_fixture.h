@@ -64,6 +64,18 @@ class WindowFixture : public testing::Test {
         return m.run([&] { return wopen(row, col, height, width, attr, flags); });
     }
     void close() { m.run(wclose); }
+    // Every cell outside the rectangle is as in before.
+    void expectUnchangedOutside(const std::vector<uint8_t> &before, int top, int left, int rows,
+                                int cols) const {
+        std::vector<uint8_t> now = m.snapshot();
+        for (int r = 1; r <= screen.screenRows; r++)
+            for (int c = 1; c <= screen.screenCols; c++) {
+                if (r >= top && r < top + rows && c >= left && c < left + cols) continue;
+                size_t at = size_t(((r - 1) * screen.screenCols + c - 1) * 2);
+                ASSERT_TRUE(now[at] == before[at] && now[at + 1] == before[at + 1])
+                    << "row " << r << " col " << c;
+            }
+    }
 
     harness::Machine m;
 };
