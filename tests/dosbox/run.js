@@ -3,8 +3,10 @@
 // keys on the virtual PC (vpc_screens), and the two screens compared cell
 // by cell at every key the program waits for (the clock's cells left out).
 //
-//   node run.js BUILD_DIR
+//   node run.js BUILD_DIR [NAME]
 //
+// NAME runs only the scenarios whose names contain it, and prints the
+// screen DOSBox showed before each key.
 // Prints a line per scenario and closes with "N passed, N failed".
 "use strict";
 const fs = require("fs");
@@ -16,6 +18,7 @@ const screen = require("./lib/screen");
 const scenarios = require("./scenarios");
 
 const build = path.resolve(process.argv[2] || "build");
+const only = process.argv[3];
 const dosDir = path.join(build, "dos");
 const vpcTool = path.join(build, "tests", "dosbox", "vpc_screens");
 const SCREEN_TIMEOUT_MS = 8000; // for a screen to appear
@@ -138,6 +141,7 @@ async function runInstaller(font, s) {
           "  the virtual PC shows:", ...screen.cellsText(screen.cellsFromHex(vpc.screens[i].cells)).map((r) => "  |" + r));
         break;
       }
+      if (only) console.log(`     before ${s.keys[i]}:\n` + screen.readText(font, shot).map((r) => "     |" + r).join("\n"));
       if (s.clockAtKey === i) failures.push(...clockShown(font, shot));
       await session.press(s.keys[i]);
     }
@@ -195,7 +199,7 @@ async function main() {
     console.log(`0 passed, ${scenarios.all.length + 1} failed`);
     process.exit(1);
   }
-  for (const s of scenarios.all) {
+  for (const s of scenarios.all.filter((s) => !only || s.name.includes(only))) {
     const t0 = Date.now();
     let failures;
     if (t0 - started > ALL_SCENARIOS_MS) {

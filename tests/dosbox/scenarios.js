@@ -81,6 +81,38 @@ const all = [
   },
 ];
 
+// The line editor's keys in the CD-ROM prompt: the first letter replaces
+// the default, Backspace, Home, End, Left, Right and Delete edit it.
+all.push({
+  name: "line editor",
+  cd: cd(sourceFiles),
+  keys: ["y", "x", "Backspace", "e", "f", "Home", "Delete", "End", "Left", "d", "Right", "Backspace", "Enter", "Esc", "Enter"],
+  status: 255,
+  check: nothingInstalled,
+});
+
+// Failures of the installation: no such source drive, no \KELDINST on
+// the CD, and a \KELDINST with no normal file (a subdirectory only).
+all.push({
+  name: "no such source drive",
+  cd: cd(sourceFiles),
+  keys: ["y", "q", "Enter", "Enter", "Enter", "Enter"],
+  status: 255,
+  check: async (s) => ((await s.list("c/KELD")) ? [] : ["C:\\KELD was not created"]),
+});
+all.push({
+  name: "no KELDINST on the CD",
+  cd: { "OTHER/README.TXT": Buffer.from("x") },
+  keys: ["y", "Enter", "Enter", "Enter", "Enter"],
+  status: 255,
+});
+all.push({
+  name: "no normal file in KELDINST",
+  cd: { "KELDINST/SUB/README.TXT": Buffer.from("x") },
+  keys: ["y", "Enter", "Enter", "Enter", "Enter"],
+  status: 255,
+});
+
 // A disk too small for the game: the copy's error box over the progress
 // window, then the failed outcome.
 all.push({

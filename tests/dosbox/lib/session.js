@@ -19,7 +19,7 @@ const emulators = globalThis.emulators;
 emulators.pathPrefix = path.join(path.dirname(require.resolve("emulators")), "/");
 
 // GLFW key codes of the keys the scenarios press.
-const KEY_CODES = { Enter: 257, Esc: 256 };
+const KEY_CODES = { Enter: 257, Esc: 256, Backspace: 259, Left: 263, Right: 262, Home: 268, End: 269, Delete: 261 };
 function keyCode(name) {
   if (KEY_CODES[name]) return KEY_CODES[name];
   if (/^[a-zA-Z0-9]$/.test(name)) return name.toUpperCase().charCodeAt(0);

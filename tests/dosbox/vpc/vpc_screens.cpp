@@ -6,10 +6,10 @@
 //
 // --full-after N: the hard disk is full from the Nth write on (each write
 // then stores nothing), as a small disk in DOSBox.
-// A KEY is a character (typed unshifted, as a plain key press) or Enter or
-// Esc. Prints one JSON object: the screens (4000 bytes of cells each, in
-// hex, and the cursor), the exit status, and whether the keys ran out
-// before the program ended.
+// A KEY is a character (typed unshifted, as a plain key press) or the name
+// of a key: Enter, Esc, Backspace, Left, Right, Home, End, Delete. Prints one JSON object: the
+// screens (4000 bytes of cells each, in hex, and the cursor), the exit status, and whether the keys
+// ran out before the program ended.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,8 +22,14 @@
 
 namespace {
 
-const uint16_t WORD_ENTER = 0x1C0D;
-const uint16_t WORD_ESC = 0x011B;
+struct NamedKey {
+    const char *name;
+    uint16_t word;
+};
+const NamedKey NAMED_KEYS[] = {
+    {"Enter", 0x1C0D}, {"Esc", 0x011B},  {"Backspace", 0x0E08}, {"Left", 0x4B00},
+    {"Right", 0x4D00}, {"Home", 0x4700}, {"End", 0x4F00},       {"Delete", 0x5300},
+};
 
 struct KeysRanOut {};
 
@@ -79,8 +85,8 @@ bool mapOption(const std::string &value, vpc::DriveKind kind) {
 }
 
 uint16_t keyWord(const std::string &name) {
-    if (name == "Enter") return WORD_ENTER;
-    if (name == "Esc") return WORD_ESC;
+    for (const NamedKey &k : NAMED_KEYS)
+        if (name == k.name) return k.word;
     if (name.size() == 1) return vpc::keyWordForChar(name[0]);
     return 0;
 }
