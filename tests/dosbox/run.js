@@ -51,9 +51,10 @@ function runVpc(s) {
     fs.mkdirSync(hd);
     writeTree(cd, s.cd || {});
     writeTree(hd, s.hd || {});
+    const adapter = s.machine ? ["--adapter", s.machine] : [];
     const full = s.fullAfterWrites ? ["--full-after", String(s.fullAfterWrites)] : [];
     const disc = s.cdImage ? path.join(dosDir, s.cdImage) : cd;
-    const out = execFileSync(vpcTool, ["--cdrom", `D=${disc}`, "--drive", `C=${hd}`, ...full, ...s.keys], {
+    const out = execFileSync(vpcTool, ["--cdrom", `D=${disc}`, "--drive", `C=${hd}`, ...adapter, ...full, ...s.keys], {
       maxBuffer: 64 << 20,
     });
     return JSON.parse(out.toString());
@@ -97,8 +98,8 @@ function clockShown(font, shot) {
   return [`the clock shows "${text}" in ${attrs.map((a) => a.toString(16)).join(" ")}, not a time in 3Fh`];
 }
 
-async function calibrate() {
-  const session = await Session.start({ d: { "CALIB.COM": program("CALIB.COM") } }, "D:\\CALIB.COM\r\n");
+async function calibrate(machine) {
+  const session = await Session.start({ d: { "CALIB.COM": program("CALIB.COM") } }, "D:\\CALIB.COM\r\n", { machine });
   try {
     const end = Date.now() + SCREEN_TIMEOUT_MS;
     while (Date.now() < end) {
@@ -130,6 +131,7 @@ async function runInstaller(font, s) {
   const session = await Session.start(drives, (s.before || "") + statusLadder(command) + (s.after || ""), {
     smallC: s.smallDisk,
     cdImage: s.cdImage && program(s.cdImage),
+    machine: s.machine,
   });
   try {
     for (let i = 0; i < s.keys.length; i++) {
@@ -190,6 +192,7 @@ async function main() {
   let failed = 0;
   const started = Date.now();
   let font;
+  const fonts = {}; // of other machine types, calibrated when first needed
   try {
     font = await calibrate();
     console.log("ok   calibration: 256 characters, 16 colours");
@@ -208,7 +211,9 @@ async function main() {
       continue;
     }
     try {
-      failures = s.programs ? await runProgram(font, s) : await runInstaller(font, s);
+      if (s.machine && !fonts[s.machine]) fonts[s.machine] = await calibrate(s.machine);
+      const f = s.machine ? fonts[s.machine] : font;
+      failures = s.programs ? await runProgram(f, s) : await runInstaller(f, s);
     } catch (e) {
       failures = [`${e.stack || e}`];
     }

@@ -113,6 +113,16 @@ all.push({
   status: 255,
 });
 
+// On a CGA, whose every cell write waits for the display's retrace.
+all.push({
+  name: "whole installation on a CGA",
+  machine: "cga",
+  cd: cd(sourceFiles),
+  keys: ["y", "Enter", "Enter", "Enter"],
+  status: 0,
+  check: installedExactly,
+});
+
 // A disk too small for the game: the copy's error box over the progress
 // window, then the failed outcome.
 all.push({

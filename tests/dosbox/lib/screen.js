@@ -1,12 +1,11 @@
 // Reading the text screen from DOSBox's screenshots. A calibration screen
-// (CALIB.COM) gives the 8x16 glyph of every character and the RGB value of
+// (CALIB.COM) gives the glyph of every character (8x16 on a VGA, 8x8 on a
+// CGA: the cell is a screenshot's 80th and 25th part) and the RGB value of
 // every colour; an expected screen of cells (character, attribute) is then
 // drawn with them and compared with a screenshot cell by cell, and a cell
 // that differs is read back as the character and attribute it shows.
 "use strict";
 
-const CELL_W = 8;
-const CELL_H = 16;
 const COLS = 80;
 const ROWS = 25;
 
@@ -16,9 +15,10 @@ function pixel(shot, x, y) {
 }
 
 function cellPixels(shot, row, col) {
-  const out = new Array(CELL_W * CELL_H);
-  for (let y = 0; y < CELL_H; y++)
-    for (let x = 0; x < CELL_W; x++) out[y * CELL_W + x] = pixel(shot, col * CELL_W + x, row * CELL_H + y);
+  const w = shot.width / COLS;
+  const h = shot.height / ROWS;
+  const out = new Array(w * h);
+  for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) out[y * w + x] = pixel(shot, col * w + x, row * h + y);
   return out;
 }
 
@@ -27,12 +27,16 @@ class Font {
   // row, attribute 07h), full blocks in the 16 foreground colours in row 6,
   // blanks on the 8 background colours in row 7.
   constructor(shot) {
-    if (shot.width !== COLS * CELL_W || shot.height !== ROWS * CELL_H)
-      throw new Error(`calibration screenshot is ${shot.width}x${shot.height}, not 640x400`);
+    if (shot.width % COLS || shot.height % ROWS)
+      throw new Error(`calibration screenshot is ${shot.width}x${shot.height}, no 80x25 text screen`);
+    this.width = shot.width;
+    this.height = shot.height;
+    const w = shot.width / COLS;
+    const h = shot.height / ROWS;
     this.palette = [];
-    for (let i = 0; i < 16; i++) this.palette.push(pixel(shot, i * CELL_W + 3, 5 * CELL_H + 8));
+    for (let i = 0; i < 16; i++) this.palette.push(pixel(shot, i * w + 3, 5 * h + h / 2));
     for (let i = 0; i < 8; i++)
-      if (pixel(shot, i * CELL_W + 3, 6 * CELL_H + 8) !== this.palette[i])
+      if (pixel(shot, i * w + 3, 6 * h + h / 2) !== this.palette[i])
         throw new Error(`background colour ${i} differs from foreground colour ${i}`);
     const fg = this.palette[7];
     this.glyphs = [];
@@ -88,6 +92,8 @@ function cellsFromHex(hex) {
 // (in scan lines the adapter scales). Returns the differing cells as
 // {row, col, want: {ch, attr}, got: {ch, attr} | null}.
 function compare(font, shot, cells, skip, cursor) {
+  if (shot.width !== font.width || shot.height !== font.height)
+    return [{ row: 0, col: 0, want: { ch: 0, attr: 0 }, got: null, size: `${shot.width}x${shot.height}` }];
   const diffs = [];
   for (let row = 0; row < ROWS; row++)
     for (let col = 0; col < COLS; col++) {

@@ -66,8 +66,9 @@ class Session {
   // drives: { c: {name: bytes}, d: {...} } (paths with "/" below the
   // drive); batch: the lines of RUN.BAT, run from drive C. Options:
   // smallC, drive C an empty 1.44 MB disk image instead (its files not
-  // readable here); cdImage, the bytes of an ISO 9660 image as drive D.
-  static async start(drives, batch, { smallC = false, cdImage = null } = {}) {
+  // readable here); cdImage, the bytes of an ISO 9660 image as drive D;
+  // machine, DOSBox's machine type ("cga"; default a VGA).
+  static async start(drives, batch, { smallC = false, cdImage = null, machine = "svga_s3" } = {}) {
     const files = [];
     for (const [letter, tree] of Object.entries(drives))
       for (const [name, bytes] of Object.entries(tree))
@@ -80,7 +81,7 @@ class Session {
       if (!files.some((f) => f.path.startsWith(letter + "/")))
         files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
     const conf = [
-      "[cpu]", "cycles=max", "[dos]", "keyboardlayout=none", "[autoexec]",
+      "[dosbox]", `machine=${machine}`, "[cpu]", "cycles=max", "[dos]", "keyboardlayout=none", "[autoexec]",
       smallC ? "imgmount c small.img -t floppy" : "mount c c",
       cdImage ? "imgmount d cd.iso -t iso" : "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
       "echo done > E:\\EXITED.TXT", "",

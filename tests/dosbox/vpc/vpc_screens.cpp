@@ -2,7 +2,8 @@
 // the screen each time the program waits for a key, for the comparison with
 // the same keys in DOSBox.
 //
-//   vpc_screens --cdrom D=DIR --drive C=DIR [--heap BYTES] [--full-after N] KEY...
+//   vpc_screens --cdrom D=DIR --drive C=DIR [--adapter cga|vga] [--heap BYTES]
+//               [--full-after N] KEY...
 //
 // --full-after N: the hard disk is full from the Nth write on (each write
 // then stores nothing), as a small disk in DOSBox.
@@ -84,6 +85,17 @@ bool mapOption(const std::string &value, vpc::DriveKind kind) {
     return false;
 }
 
+// The adapters DOSBox's machine types stand for.
+bool adapterOption(const std::string &value, vpc::Adapter *adapter) {
+    if (value == "cga")
+        *adapter = vpc::Adapter::Cga;
+    else if (value == "vga")
+        *adapter = vpc::Adapter::VgaColor;
+    else
+        return false;
+    return true;
+}
+
 uint16_t keyWord(const std::string &name) {
     for (const NamedKey &k : NAMED_KEYS)
         if (name == k.name) return k.word;
@@ -107,6 +119,8 @@ int main(int argc, char **argv) {
             ok = mapOption(argv[++i], vpc::DriveKind::FixedDisk);
         else if (arg == "--full-after" && i + 1 < argc)
             fullAfter = int(std::strtol(argv[++i], nullptr, 0));
+        else if (arg == "--adapter" && i + 1 < argc)
+            ok = adapterOption(argv[++i], &config.adapter);
         else if (arg == "--heap" && i + 1 < argc)
             config.heapBytes = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         else if (uint16_t w = keyWord(arg))
