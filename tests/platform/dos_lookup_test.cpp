@@ -242,6 +242,51 @@ INSTANTIATE_TEST_SUITE_P(Notices, DiscChanges, testing::Bool(),
                              return info.param ? "WithNotices" : "WithoutNotices";
                          });
 
+// A CD-ROM's root known by its kept names (its entries in lower case, so
+// that a lookup needs them): an entry deleted or moved away empties it,
+// one moved in fills it again, and a disc put in while the Retry/Abort box
+// is up counts for the retry.
+TEST_F(DosLookup, KeptNamesOfACdRomRootTellWhetherADiscIsIn) {
+    std::string e = map('E', vpc::DriveKind::CdRom);
+    put(e + "/keldinst/a.dat", std::string(300, 'a'));
+    hookCriticalErrors();
+    uint16_t h = 0;
+    ASSERT_EQ(dosOpen("E:\\KELDINST\\A.DAT", 0, &h), 0);
+    char buf[10];
+    uint16_t done = 0;
+    ASSERT_EQ(dosRead(h, buf, 10, &done), 0);
+    fs::rename(e + "/keldinst", root_ + "/keldinst-out");
+    EXPECT_EQ(dosRead(h, buf, 10, &done), DOSERR_FAIL_ON_INT24) << "moved away: no disc";
+    fs::rename(root_ + "/keldinst-out", e + "/keldinst");
+    EXPECT_EQ(dosRead(h, buf, 10, &done), 0) << "moved back in";
+    fs::remove_all(e + "/keldinst");
+    EXPECT_EQ(dosRead(h, buf, 10, &done), DOSERR_FAIL_ON_INT24) << "deleted: no disc";
+    EXPECT_EQ(critical_.calls.size(), 2u);
+
+    critical_.answers = {1}; // Retry, once the disc is in
+    critical_.onCall = [&](int) { put(e + "/keldinst/a.dat", "new disc"); };
+    EXPECT_EQ(dosRead(h, buf, 10, &done), 0) << "the retry sees the disc";
+    EXPECT_EQ(critical_.calls.size(), 3u);
+    dosClose(h);
+}
+
+// When the kernel drops notices (its queue overflowed), the kept names
+// are forgotten and read again: a file made among the lost notices is found.
+TEST_F(DosLookup, LostNoticesForgetTheKeptNames) {
+    long limit = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    if (limit <= 0 || limit > 100000)
+        GTEST_SKIP() << "the queue of notices holds " << limit << " events";
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    put(c + "/dir/old.dat", "old");
+    machine();
+    ASSERT_EQ(readDos("C:\\DIR\\OLD.DAT"), "old");
+    for (long i = 0; i <= limit; i++)
+        std::ofstream(c + "/dir/not a dos name " + std::to_string(i));
+    put(c + "/dir/new.dat", "new");
+    EXPECT_EQ(readDos("C:\\DIR\\NEW.DAT"), "new");
+}
+
 // A child process that changes a directory through the service must not
 // leave the parent's view of it behind: the two share no notices.
 TEST_F(DosLookup, ChangesMadeInAChildProcessAreSeenAfterwards) {
@@ -260,6 +305,19 @@ TEST_F(DosLookup, ChangesMadeInAChildProcessAreSeenAfterwards) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readDos("C:\\A.DAT"), "<error 2>");
     EXPECT_EQ(readDos("C:\\B.DAT"), "");
+}
+
+// Nor may a child take the parent's notices: a file made meanwhile (in lower
+// case, found through the kept names) is found by the parent afterwards.
+TEST_F(DosLookup, AChildLeavesTheParentsNoticesAlone) {
+    std::string c = map('C', vpc::DriveKind::FixedDisk);
+    put(c + "/dir/a.dat", "a");
+    machine();
+    EXPECT_EQ(readDos("C:\\DIR\\A.DAT"), "a");
+    put(c + "/dir/c.dat", "c");
+    int status = harness::runInChild([] { return readDos("C:\\DIR\\A.DAT") == "a" ? 0 : 1; });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readDos("C:\\DIR\\C.DAT"), "c");
 }
 
 } // namespace
