@@ -12,7 +12,7 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { execFileSync } = require("child_process");
+const { execFileSync, spawn } = require("child_process");
 const { Session, statusLadder, sleep } = require("./lib/session");
 const screen = require("./lib/screen");
 const scenarios = require("./scenarios");
@@ -25,6 +25,7 @@ const SCREEN_TIMEOUT_MS = 8000; // for a screen to appear
 const EXIT_TIMEOUT_MS = 8000; // for the program's exit status
 const STEADY_MS = 250; // a screen must hold this long before a key goes in
 const CLOCK = { row: 1, from: 73, to: 79 }; // from 0
+const WORKERS = Math.max(1, Math.min(2, os.cpus().length)); // processes, each its own DOSBox
 const ALL_SCENARIOS_MS = 150000; // past this the rest fail unrun (CTest's limit is 240 s)
 
 function program(name) {
@@ -187,7 +188,45 @@ async function runProgram(font, s) {
   return failures;
 }
 
+// Runs the scenarios in WORKERS processes, every WORKERS-th scenario each,
+// and prints their lines worker by worker and the sum of their counts.
+async function runWorkers() {
+  const started = Date.now();
+  const outputs = await Promise.all(
+    Array.from({ length: WORKERS }, (_, i) => {
+      const child = spawn(process.execPath, process.argv.slice(1), {
+        env: { ...process.env, KELD_DOSBOX_WORKER: `${i}/${WORKERS}` },
+        stdio: ["ignore", "pipe", "inherit"],
+      });
+      let out = "";
+      child.stdout.on("data", (d) => (out += d));
+      return new Promise((resolve) => child.on("close", () => resolve(out)));
+    }),
+  );
+  let passed = 0;
+  let failed = 0;
+  for (const out of outputs) {
+    const lines = out.trimEnd().split("\n");
+    const m = (lines.pop() || "").match(/^(\d+) passed, (\d+) failed$/);
+    for (const line of lines) console.log(line);
+    if (m) {
+      passed += +m[1];
+      failed += +m[2];
+    } else {
+      console.log("FAIL a worker ended without its count");
+      failed++;
+    }
+  }
+  console.log(`dosbox: ${((Date.now() - started) / 1000).toFixed(1)} s in all, ${WORKERS} workers`);
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
 async function main() {
+  const worker = process.env.KELD_DOSBOX_WORKER;
+  if (!worker && !only && WORKERS > 1) return runWorkers();
+  const [index, count] = worker ? worker.split("/").map(Number) : [0, 1];
+  const mine = scenarios.all.filter((s, i) => i % count === index && (!only || s.name.includes(only)));
   let passed = 0;
   let failed = 0;
   const started = Date.now();
@@ -199,10 +238,10 @@ async function main() {
     passed++;
   } catch (e) {
     console.log(`FAIL calibration: ${e.message}`);
-    console.log(`0 passed, ${scenarios.all.length + 1} failed`);
+    console.log(`0 passed, ${mine.length + 1} failed`);
     process.exit(1);
   }
-  for (const s of scenarios.all.filter((s) => !only || s.name.includes(only))) {
+  for (const s of mine) {
     const t0 = Date.now();
     let failures;
     if (t0 - started > ALL_SCENARIOS_MS) {
@@ -228,7 +267,7 @@ async function main() {
       failed++;
     }
   }
-  console.log(`dosbox: ${((Date.now() - started) / 1000).toFixed(1)} s in all`);
+  console.log(`dosbox: ${((Date.now() - started) / 1000).toFixed(1)} s in ${worker ? "worker " + worker : "all"}`);
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
