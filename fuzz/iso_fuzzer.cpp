@@ -1,23 +1,35 @@
-// The image reader (libiso9660 with our decoding of the directory records)
-// on arbitrary image files. The input is the image. Every directory that
-// can be reached (to a bounded depth) is listed and every file in it read,
-// whole and at an offset. Checked on every input:
+// CD images on arbitrary image files: the image reader (libiso9660 with our
+// decoding of the directory records), and the DOS file service over the
+// image as drive E. The input is the image. Every directory that can be
+// reached (to a bounded depth) is listed and every file in it read: by the
+// reader whole and at an offset, by DOS calls (find first and next, change
+// directory, open, long reads) as the installer does. Checked on every
+// input:
 //   - no crash, hang or sanitizer report, whatever the records say;
 //   - a read gives exactly the bytes the file holds from its offset, or
 //     fails whole: a successful read is short only at the end of the file,
 //     and reading again at another offset gives the same bytes;
-//   - names are upper case, without a version; no file descriptor leaks.
+//   - names are upper case, without a version; DOS sees only 8.3 names,
+//     and no file longer than its directory entry says;
+//   - no file descriptor leaks.
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz/sandbox.h"
+#include "platform/dos.h"
+#include "platform/dosfs/drives.h"
+#include "platform/dosfs/names.h"
+#include "platform/host/long_transfers.h"
+#include "platform/host/vpc.h"
 #include "platform/iso/iso_image.h"
 
 namespace {
@@ -57,6 +69,68 @@ void readFile(IsoImage &image, const IsoEntry &e) {
                "a read at an offset gave other bytes");
 }
 
+class StillDriver : public vpc::Driver {
+  public:
+    uint64_t nowNs() override { return now_; }
+    void present(const vpc::ScreenView &) override {}
+    void waitInput(uint64_t deadlineNs, vpc::WaitReason) override { now_ = deadlineNs; }
+    void sound(uint32_t) override {}
+
+  private:
+    uint64_t now_ = 0;
+};
+
+fuzz::Sandbox *box = nullptr;
+StillDriver *driver = nullptr;
+
+uint32_t getLong(const uint8_t *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Reads the file path through DOS calls; the bytes read.
+uint64_t dosReadFile(const std::string &path) {
+    uint16_t h = 0;
+    if (dosOpen(path.c_str(), 0, &h) != 0) return 0;
+    std::vector<uint8_t> buf(1 << 16);
+    uint64_t total = 0;
+    for (int i = 0; i < 4; i++) {
+        uint32_t done = 0;
+        if (dosReadLong(h, buf.data(), uint32_t(buf.size()), &done) != 0) {
+            FUZZ_CHECK(done == 0, "a failed DOS read reported bytes");
+            break;
+        }
+        total += done;
+        if (done < buf.size()) break;
+    }
+    dosClose(h);
+    return total;
+}
+
+// Every entry under dir ("E:" and its path) through find first and next.
+void dosWalk(const std::string &dir, int depth, int *listings) {
+    if (depth > DEPTH_MAX || ++*listings > LISTINGS_MAX) return;
+    FindRecord rec;
+    std::vector<std::string> subdirs;
+    int entries = 0;
+    for (int16_t e = dosFindFirst((dir + "\\*.*").c_str(), 0x16, &rec); e == 0 && entries < 64;
+         e = dosFindNext(&rec), entries++) {
+        std::string name = rec.name;
+        if (name == "." || name == "..") continue;
+        FUZZ_CHECK(vpc::dosimpl::canonicalName(name, false) == name,
+                   "DOS sees a name that is no 8.3 name: " + name);
+        if (rec.attributes & ATTR_DIRECTORY) {
+            subdirs.push_back(name);
+            continue;
+        }
+        uint64_t read = dosReadFile(dir + "\\" + name);
+        FUZZ_CHECK(read <= getLong(rec.sizeBytes), "DOS read more than the file's size");
+    }
+    for (const std::string &sub : subdirs) {
+        std::string path = dir + "\\" + sub;
+        if (dosChangeDir(path.c_str()) == 0) dosWalk(path, depth + 1, listings);
+    }
+}
+
 void walk(IsoImage &image, std::vector<std::string> &dir, int *listings) {
     if (int(dir.size()) > DEPTH_MAX || ++*listings > LISTINGS_MAX) return;
     std::vector<IsoEntry> entries;
@@ -75,7 +149,26 @@ void walk(IsoImage &image, std::vector<std::string> &dir, int *listings) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    box = new fuzz::Sandbox("iso");
+    std::atexit([] {
+        vpc::powerOff();
+        delete box;
+    });
+    driver = new StillDriver;
+    mkdir(box->path("c").c_str(), 0755);
+    vpc::unmapAllDrives();
+    std::string error;
+    if (!vpc::mapDrive('C', box->path("c"), vpc::DriveKind::FixedDisk, &error))
+        fuzz::invariantFailed(error);
+    vpc::MachineConfig config;
+    config.startTicks = 0;
+    vpc::powerOn(config, driver);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    vpc::dosServiceReset();
     int fds = fuzz::openFdCount();
     int fd = memfd_create("image", MFD_CLOEXEC);
     if (fd < 0) return 0;
@@ -98,6 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     close(fd);
+    // The same image as drive E, through the DOS file service.
+    std::string image = box->path("cd.iso");
+    fuzz::writeHostFile(image, std::vector<uint8_t>(data, data + size));
+    if (vpc::mapDrive('E', image, vpc::DriveKind::CdRom, nullptr)) {
+        int listings = 0;
+        dosWalk("E:", 0, &listings);
+    }
+    vpc::dosServiceReset();
     FUZZ_CHECK(fuzz::openFdCount() == fds, "a file descriptor leaked");
     return 0;
 }
