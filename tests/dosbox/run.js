@@ -161,7 +161,7 @@ async function runInstaller(font, s) {
 // shows a text; its check reads what it wrote.
 async function runProgram(font, s) {
   const drives = { c: {}, d: Object.fromEntries(s.programs.map((p) => [p, program(p)])) };
-  const session = await Session.start(drives, statusLadder(s.command));
+  const session = await Session.start(drives, statusLadder(s.command), { cpu: s.cpu });
   const failures = [];
   try {
     for (const step of s.steps || []) {

@@ -153,6 +153,21 @@ all.push({
   },
 });
 
+// Below a 386 INSTALL.COM says so and ends (in DOSBox-X, which has those
+// CPUs).
+for (const cpu of ["8086", "286"])
+  all.push({
+    name: `refused on a ${cpu}`,
+    programs: ["INSTALL.COM"],
+    cpu,
+    command: "D:\\INSTALL.COM > E:\\OUT.TXT",
+    status: 255,
+    check: async (s) => {
+      const text = (await s.read("e/OUT.TXT")).toString();
+      return text === "This program needs a 386 or later\r\n" ? [] : [`INSTALL.COM wrote "${text.trim()}"`];
+    },
+  });
+
 // The vectors the installer takes over, before and after a run that
 // started the clock.
 all.push({

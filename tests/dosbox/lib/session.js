@@ -67,8 +67,9 @@ class Session {
   // drive); batch: the lines of RUN.BAT, run from drive C. Options:
   // smallC, drive C an empty 1.44 MB disk image instead (its files not
   // readable here); cdImage, the bytes of an ISO 9660 image as drive D;
-  // machine, DOSBox's machine type ("cga"; default a VGA).
-  static async start(drives, batch, { smallC = false, cdImage = null, machine = "svga_s3" } = {}) {
+  // machine, DOSBox's machine type ("cga"; default a VGA); cpu, a CPU
+  // older than the 386 ("8086", "286"), which takes DOSBox-X.
+  static async start(drives, batch, { smallC = false, cdImage = null, machine = "svga_s3", cpu = null } = {}) {
     const files = [];
     for (const [letter, tree] of Object.entries(drives))
       for (const [name, bytes] of Object.entries(tree))
@@ -81,12 +82,13 @@ class Session {
       if (!files.some((f) => f.path.startsWith(letter + "/")))
         files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
     const conf = [
-      "[dosbox]", `machine=${machine}`, "[cpu]", "cycles=max", "[dos]", "keyboardlayout=none", "[autoexec]",
+      "[dosbox]", `machine=${machine}`, "[cpu]", "cycles=max", ...(cpu ? [`cputype=${cpu}`, "core=normal"] : []), "[dos]", "keyboardlayout=none", "[autoexec]",
       smallC ? "imgmount c small.img -t floppy" : "mount c c",
       cdImage ? "imgmount d cd.iso -t iso" : "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
       "echo done > E:\\EXITED.TXT", "",
     ].join("\n");
-    const ci = await emulators.dosboxNode([{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...files]);
+    const start = cpu ? emulators.dosboxXNode : emulators.dosboxNode;
+    const ci = await start.call(emulators, [{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...files]);
     return new Session(ci);
   }
 
