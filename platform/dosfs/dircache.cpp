@@ -26,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/dosfs/dircache.h"
 #include "platform/dosfs/drives.h"
@@ -50,6 +51,38 @@ struct CachedDir {
 };
 
 CachedDir dirs[CACHE_SLOTS];
+
+// Directories held open by their DOS path, each under a watched parent:
+// a notice in the parent about the entry's DOS name (renamed, removed,
+// another spelling added), or the parent's watch going, lets go of all.
+const int HELD_SLOTS = 4;
+struct HeldDir {
+    bool used = false;
+    int drive = 0;
+    std::vector<std::string> path;
+    int fd = -1;
+    int parentWd = -1;
+    struct stat st {};
+};
+HeldDir held[HELD_SLOTS];
+int heldNext = 0;
+// Directories let go of during a call stay open to its end: the call may
+// still be using one it was handed.
+std::vector<int> retired;
+
+void closeRetired() {
+    for (int fd : retired)
+        close(fd);
+    retired.clear();
+}
+
+void releaseHeld() {
+    for (HeldDir &h : held) {
+        if (h.used) retired.push_back(h.fd);
+        h = HeldDir{};
+    }
+}
+
 int notifyFd = -1;
 bool notifyUnavailable = false;
 bool noticesWanted = true;
@@ -87,6 +120,8 @@ bool localFileSystem(int fd) {
 void forgetAfterFork() {
     for (CachedDir &d : dirs)
         d = CachedDir{};
+    releaseHeld();
+    closeRetired();
     if (notifyFd >= 0) close(notifyFd);
     notifyFd = -1;
 }
@@ -105,8 +140,10 @@ bool ensureNotify() {
 }
 
 void dropSlot(CachedDir *d) {
+    if (!d->used) return;
     if (d->wd >= 0 && notifyFd >= 0) inotify_rm_watch(notifyFd, d->wd);
     *d = CachedDir{};
+    releaseHeld(); // a parent may be among them
 }
 
 void dropAll() {
@@ -169,6 +206,12 @@ void applyNotices(bool force = false) {
                 continue;
             }
             if (ev->len == 0) continue;
+            std::string dos = dosNameOfHost(ev->name);
+            for (const HeldDir &h : held)
+                if (h.used && h.parentWd == ev->wd && h.path.back() == dos) {
+                    releaseHeld();
+                    break;
+                }
             if (ev->mask & (IN_CREATE | IN_MOVED_TO)) addName(d, ev->name);
             if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) removeName(d, ev->name);
         }
@@ -201,8 +244,29 @@ template <class F> int readNames(int dirFd, F fn) {
 
 // Keeps the names of the directory in a slot, watched; null when it cannot
 // be watched (*err then 0) or cannot be read (*err set).
+// Whether the directory st describes has been looked into often enough to
+// be worth keeping. A run that touches a directory once or twice reads it
+// each time instead: the kernel makes the process that closes its last
+// change notice wait for a grace period, up to tens of milliseconds, which
+// a short run would pay at its end.
+bool worthKeeping(const struct stat &st) {
+    const int RECENT = 16, USES = 3;
+    static struct {
+        dev_t dev;
+        ino_t ino;
+        int uses;
+    } recent[RECENT];
+    static int next = 0;
+    for (auto &r : recent)
+        if (r.uses > 0 && r.dev == st.st_dev && r.ino == st.st_ino) return ++r.uses >= USES;
+    recent[next] = {st.st_dev, st.st_ino, 1};
+    next = (next + 1) % RECENT;
+    return USES <= 1;
+}
+
 CachedDir *cacheDirectory(int dirFd, const struct stat &st, int *err) {
     *err = 0;
+    if (notifyFd < 0 && !worthKeeping(st)) return nullptr;
     if (!localFileSystem(dirFd) || !ensureNotify()) return nullptr;
     CachedDir *slot = &dirs[0];
     for (CachedDir &d : dirs) {
@@ -248,12 +312,59 @@ long cachedEntryCount(const struct stat &st) {
 
 void dirCacheNewCall() {
     callCount++;
+    if (!retired.empty()) closeRetired();
+}
+
+int heldDirectory(int drive, const std::vector<std::string> &path) {
+    applyNotices();
+    for (const HeldDir &h : held)
+        if (h.used && h.drive == drive && h.path == path) return h.fd;
+    return -1;
+}
+
+int watchParent(int parentFd) {
+    struct stat parent;
+    const HeldDir *known = nullptr;
+    for (const HeldDir &h : held)
+        if (h.used && h.fd == parentFd) known = &h;
+    if (known)
+        parent = known->st;
+    else if (fstat(parentFd, &parent) != 0)
+        return -1;
+    CachedDir *p = findSlot(parent);
+    if (p == nullptr) {
+        int err = 0;
+        p = cacheDirectory(parentFd, parent, &err);
+        if (p == nullptr) return -1; // not watched: nothing would keep a child exact
+    }
+    p->lastUse = ++useClock;
+    return p->wd;
+}
+
+bool holdDirectory(int drive, const std::vector<std::string> &path, int parentWd, int fd) {
+    struct stat st;
+    if (path.empty() || !slotOfWatch(parentWd) || fstat(fd, &st) != 0) return false;
+    HeldDir &h = held[heldNext];
+    heldNext = (heldNext + 1) % HELD_SLOTS;
+    if (h.used) retired.push_back(h.fd);
+    h = HeldDir{true, drive, path, fd, parentWd, st};
+    return true;
+}
+
+void releaseHeldDirectories() {
+    releaseHeld();
 }
 
 int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string> *out) {
     out->clear();
     struct stat st;
-    if (fstat(dirFd, &st) != 0) return errno;
+    const HeldDir *known = nullptr;
+    for (const HeldDir &h : held)
+        if (h.used && h.fd == dirFd) known = &h;
+    if (known)
+        st = known->st;
+    else if (fstat(dirFd, &st) != 0)
+        return errno;
     CachedDir *d = findSlot(st);
     if (d == nullptr) {
         int err = 0;
@@ -278,6 +389,8 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
 
 void dirCacheReset() {
     dropAll();
+    releaseHeld();
+    closeRetired();
     if (notifyFd >= 0) close(notifyFd);
     notifyFd = -1;
     notifyUnavailable = false;

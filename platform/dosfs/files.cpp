@@ -114,7 +114,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
             }
         }
         Fd dir;
-        o = openDirectoryFrom(root.get(), t.path.dir, false, &dir);
+        o = openDirectoryFrom(t.path.drive, root.get(), t.path.dir, false, &dir);
         if (o.failed()) return o;
         HostEntry e; // hidden and system do not matter to an open
         int found = lookupEntry(dir.get(), t.name, &e, false);

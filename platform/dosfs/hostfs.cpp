@@ -144,7 +144,10 @@ void holdRoot(Drive *d, int fd, const struct stat &st) {
 }
 
 void releaseRoot(Drive *d) {
-    if (d->rootFd >= 0) close(d->rootFd);
+    if (d->rootFd >= 0) {
+        releaseHeldDirectories(); // they lie below it
+        close(d->rootFd);
+    }
     d->rootFd = -1;
     d->rootSeen = false;
 }
@@ -208,25 +211,18 @@ Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write
     Fd root;
     Outcome o = openRoot(drive, write, &root);
     if (o.failed()) return o;
-    return openDirectoryFrom(root.get(), dir, write, out);
+    return openDirectoryFrom(drive, root.get(), dir, write, out);
 }
 
-Outcome openDirectoryFrom(int rootFd, const std::vector<std::string> &dir, bool write, Fd *out) {
-    if (dir.empty()) {
-        *out = Fd::borrowed(rootFd);
-        return success();
-    }
-    // The upper-case spelling of a directory sorts before every other, so
-    // where each is there, the whole path opens in one call.
-    Fd direct(openBeneath(rootFd, dir, nullptr, O_RDONLY | O_DIRECTORY));
-    if (direct.valid()) {
-        *out = std::move(direct);
-        return success();
-    }
-    Fd cur = Fd::borrowed(rootFd);
-    for (const std::string &name : dir) {
+namespace {
+
+// Opens the directory names[from..] below the open directory start, name
+// by name, as a listing shows them.
+Outcome walk(int start, const std::vector<std::string> &names, size_t from, bool write, Fd *out) {
+    Fd cur = Fd::borrowed(start);
+    for (size_t i = from; i < names.size(); i++) {
         HostEntry e;
-        int err = lookupEntry(cur.get(), name, &e, false);
+        int err = lookupEntry(cur.get(), names[i], &e, false);
         if (err == ENOENT || (err == 0 && !e.directory)) return failure(DOSERR_PATH_NOT_FOUND);
         if (err) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
         Fd next(openat(cur.get(), e.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -234,6 +230,42 @@ Outcome openDirectoryFrom(int rootFd, const std::vector<std::string> &dir, bool 
         cur = std::move(next);
     }
     *out = std::move(cur);
+    return success();
+}
+
+} // namespace
+
+Outcome openDirectoryFrom(int drive, int rootFd, const std::vector<std::string> &dir, bool write,
+                          Fd *out) {
+    if (dir.empty()) {
+        *out = Fd::borrowed(rootFd);
+        return success();
+    }
+    int held = heldDirectory(drive, dir);
+    if (held >= 0) {
+        *out = Fd::borrowed(held);
+        return success();
+    }
+    // Below the root or a held directory, under a watch, the directory is
+    // held once open; elsewhere it is opened from the root. The upper-case
+    // spelling of a name sorts before every other, so where each is there,
+    // the path opens in one call.
+    std::vector<std::string> parentPath(dir.begin(), dir.end() - 1);
+    int parent = parentPath.empty() ? rootFd : heldDirectory(drive, parentPath);
+    int wd = parent >= 0 ? watchParent(parent) : -1;
+    int from = wd >= 0 ? parent : rootFd;
+    size_t first = wd >= 0 ? dir.size() - 1 : 0;
+    std::vector<std::string> rest(dir.begin() + long(first), dir.end());
+    Fd opened(openBeneath(from, rest, nullptr, O_RDONLY | O_DIRECTORY));
+    if (!opened.valid()) {
+        Outcome o = walk(from, dir, first, write, &opened);
+        if (o.failed()) return o;
+    }
+    if (wd >= 0 && holdDirectory(drive, dir, wd, opened.get())) {
+        *out = Fd::borrowed(opened.release());
+        return success();
+    }
+    *out = std::move(opened);
     return success();
 }
 

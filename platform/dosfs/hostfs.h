@@ -72,8 +72,11 @@ Outcome openRoot(int drive, bool write, Fd *out);
 Outcome checkMedium(int drive, bool write);
 // Opens the directory dir (components from the root) of drive.
 Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out);
-// The same, from a root openRoot has given.
-Outcome openDirectoryFrom(int rootFd, const std::vector<std::string> &dir, bool write, Fd *out);
+// The same, from the root of drive that openRoot has given. Directories
+// opened below the root (or below one held) are held open while the change
+// notices keep them valid, and handed out borrowed.
+Outcome openDirectoryFrom(int drive, int rootFd, const std::vector<std::string> &dir, bool write,
+                          Fd *out);
 // Opens dir/name (name may be null) beneath rootFd in one call, by the
 // names exactly as given, when no component is a symbolic link; -1 with
 // errno otherwise, and where the kernel cannot do it (the caller then

@@ -1,9 +1,10 @@
 // A drive is the directory it was mapped to, held open from the start,
 // not a name looked up again: a hard disk's directory swapped for a
 // symbolic link, moved or removed while the program runs; a CD-ROM's
-// directory replaced (another disc) or made a link (no disc); and a write
-// refused for the file-size limit, which is a short write as on a full
-// disk.
+// directory replaced (another disc) or made a link (no disc); the
+// directories the service keeps open between calls, let go of when their
+// path changes; and a write refused for the file-size limit, which is a
+// short write as on a full disk.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 
 #include "tests/platform/dos_fixture.h"
 
@@ -150,5 +153,96 @@ TEST_F(HeldDrive, FileSizeLimitGivesAShortWrite) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(fs::file_size(hd + "/BIG.DAT"), 1000u);
 }
+
+// A directory used by one call is kept open for the next; whatever is
+// done to its path in between, the next call sees the path as it is now,
+// with change notices and without.
+struct PathChange {
+    const char *name;
+    std::function<void(const std::string &hd, const std::string &outside)> change;
+    int16_t createResult;    // of C:\KELD\SUB\B.TXT
+    const char *whereBLands; // below hd, or "" for nowhere
+};
+
+class HeldDirectories : public HeldDrive,
+                        public testing::WithParamInterface<std::tuple<PathChange, bool>> {};
+
+TEST_P(HeldDirectories, FollowTheirPathAsItIsNow) {
+    const PathChange &c = std::get<0>(GetParam());
+    vpc::useChangeNotices(std::get<1>(GetParam()));
+    std::string hd = map('C', vpc::DriveKind::FixedDisk);
+    std::string outside = root_ + "/outside";
+    fs::create_directories(outside + "/SUB");
+    hookCriticalErrors();
+    ASSERT_EQ(dosMakeDir("C:\\KELD"), 0);
+    ASSERT_EQ(dosMakeDir("C:\\KELD\\SUB"), 0);
+    ASSERT_EQ(createWith("C:\\KELD\\A.TXT", "a"), 0);
+    ASSERT_EQ(createWith("C:\\KELD\\SUB\\A.TXT", "a"), 0);
+    c.change(hd, outside);
+    EXPECT_EQ(createWith("C:\\KELD\\SUB\\B.TXT", "b"), c.createResult);
+    vpc::useChangeNotices(true);
+    EXPECT_FALSE(fs::exists(outside + "/SUB/B.TXT"));
+    if (*c.whereBLands) {
+        EXPECT_EQ(readHost(hd + "/" + c.whereBLands), "b");
+    }
+    EXPECT_TRUE(critical_.calls.empty());
+}
+
+const PathChange PATH_CHANGES[] = {
+    {"KeldRenamedAndANewOneMade",
+     [](const std::string &hd, const std::string &) {
+         fs::rename(hd + "/KELD", hd + "/OLD");
+         fs::create_directories(hd + "/KELD/SUB");
+     },
+     0, "KELD/SUB/B.TXT"},
+    {"SubRenamedAndANewOneMade",
+     [](const std::string &hd, const std::string &) {
+         fs::rename(hd + "/KELD/SUB", hd + "/KELD/OLD");
+         fs::create_directories(hd + "/KELD/SUB");
+     },
+     0, "KELD/SUB/B.TXT"},
+    {"KeldReplacedByALinkOutside",
+     [](const std::string &hd, const std::string &outside) {
+         fs::rename(hd + "/KELD", hd + "/OLD");
+         fs::create_directory_symlink(outside, hd + "/KELD");
+     },
+     DOSERR_PATH_NOT_FOUND, ""},
+    {"SubReplacedByALinkOutside",
+     [](const std::string &hd, const std::string &outside) {
+         fs::rename(hd + "/KELD/SUB", hd + "/KELD/OLD");
+         fs::create_directory_symlink(outside + "/SUB", hd + "/KELD/SUB");
+     },
+     DOSERR_PATH_NOT_FOUND, ""},
+    {"KeldRemoved",
+     [](const std::string &hd, const std::string &) { fs::remove_all(hd + "/KELD"); },
+     DOSERR_PATH_NOT_FOUND, ""},
+    {"AnEarlierSpellingOfSub",
+     [](const std::string &hd, const std::string &) {
+         fs::rename(hd + "/KELD/SUB", hd + "/KELD/sub");
+         fs::create_directories(hd + "/KELD/Sub");
+     },
+     0, "KELD/Sub/B.TXT"},
+};
+
+// A directory reached by its only spelling, "keld", and kept open: a
+// spelling that sorts before it, made beside it, takes over the name.
+TEST_F(HeldDrive, AnEarlierSpellingTakesOverAKeptDirectory) {
+    std::string hd = map('C', vpc::DriveKind::FixedDisk);
+    fs::create_directories(hd + "/keld");
+    hookCriticalErrors();
+    ASSERT_EQ(createWith("C:\\KELD\\A.TXT", "a"), 0);
+    ASSERT_EQ(createWith("C:\\KELD\\B.TXT", "b"), 0);
+    fs::create_directories(hd + "/Keld");
+    ASSERT_EQ(createWith("C:\\KELD\\C.TXT", "c"), 0);
+    EXPECT_EQ(readHost(hd + "/Keld/C.TXT"), "c");
+    EXPECT_FALSE(fs::exists(hd + "/keld/C.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, HeldDirectories,
+                         testing::Combine(testing::ValuesIn(PATH_CHANGES), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<PathChange, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "WithNotices" : "WithoutNotices");
+                         });
 
 } // namespace
