@@ -19,7 +19,6 @@ struct Drive {
     bool mapped = false;
     DriveKind kind = DriveKind::FixedDisk;
     std::string hostDir;          // absolute
-    bool image = false;           // a CD-ROM drive over an image file at hostDir
     std::vector<std::string> cwd; // DOS names, upper case, from the root
     // The root directory, held open: from mapping on for a hard disk; for
     // a CD-ROM while a disc is in.

@@ -102,7 +102,6 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     d.mapped = true;
     d.kind = kind;
     d.hostDir = absoluteDir(hostDir);
-    d.image = image;
     d.cwd.clear();
     if (fd >= 0) holdRoot(&d, fd, st);
     // The current drive is always a real one once there is any.

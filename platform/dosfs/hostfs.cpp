@@ -182,7 +182,7 @@ Outcome openRoot(int drive, bool write, Fd *out) {
 }
 
 Outcome checkMedium(int drive, bool write) {
-    if (drives[drive].image) return imageMedium(drive, write, nullptr);
+    if (isImageDrive(drive)) return imageMedium(drive, write, nullptr);
     Fd root;
     return openRoot(drive, write, &root);
 }

@@ -51,7 +51,12 @@ HostEntry dosEntry(const iso::IsoEntry &e) {
 } // namespace
 
 bool isImageDrive(int drive) {
-    return drives[drive].image;
+    // What the path holds now decides: a disc in a folder may give way to
+    // an image and the other way round, and a drive mapped with no disc
+    // takes either.
+    const Drive &d = drives[drive];
+    struct stat st;
+    return d.kind == DriveKind::CdRom && lstat(d.hostDir.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) {

@@ -17,7 +17,8 @@
 
 namespace vpc::dosimpl {
 
-// Whether drive is a CD-ROM drive over an image file.
+// Whether drive is a CD-ROM drive whose path now names a regular file:
+// an image drive for this attempt.
 bool isImageDrive(int drive);
 // The image now in drive, opened anew after a disc change.
 Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out);

@@ -226,6 +226,26 @@ TEST_F(ImageDrive, NoImageIsNoDiscAndAnotherImageANewDisc) {
     expectCritical(critical_.calls.size(), READ_FAULT, false);
 }
 
+// A drive mapped with nothing at its path takes an image put there later,
+// and a folder that replaces the image is the next disc.
+TEST_F(ImageDrive, TheDiscIsWhatThePathHolds) {
+    std::string later = root_ + "/later.iso";
+    std::string error;
+    ASSERT_TRUE(vpc::mapDrive('F', later, vpc::DriveKind::CdRom, &error)) << error;
+    FindRecord rec;
+    critical_.answers = {RETRY};
+    critical_.onCall = [&](int) { fs::copy_file(image_, later); };
+    EXPECT_EQ(dosFindFirst("F:\\KELDINST\\TENK.BIN", 0, &rec), 0);
+    ASSERT_EQ(critical_.calls.size(), 1u);
+    EXPECT_EQ(critical_.calls[0].x.di, NOT_READY);
+    EXPECT_EQ(rec.attributes, ATTR_READONLY);
+    critical_.onCall = nullptr;
+    fs::remove(later);
+    writeHost(later + "/KELDINST/FOLDER.DAT", "folder");
+    EXPECT_EQ(dosFindFirst("F:\\KELDINST\\*.*", 0, &rec), 0);
+    EXPECT_STREQ(rec.name, "FOLDER.DAT");
+}
+
 TEST(ImageMapping, WhatIsNoImageIsRefused) {
     std::string dir = harness::makeTempDir("map");
     std::ofstream(dir + "/notes.txt") << "not a disc\n";
