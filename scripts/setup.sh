@@ -15,6 +15,7 @@ test_packages+=(genisoimage)  # images made by tests
 test_packages+=(nasm genisoimage)  # INSTALL.COM and its CD image
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
 packages+=(libpng-dev console-data)  # screenshots: PNG output, the PC console fonts
+test_packages+=(libvterm-dev)  # the front end's tests read what a terminal shows
 $run_only || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do

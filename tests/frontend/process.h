@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/vterm_screen.h"
+
 namespace fetest {
 
 // The keldinst under test; empty when it is not built.
@@ -27,16 +29,6 @@ struct Result {
 // Killed after timeoutMs.
 Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
            int timeoutMs = 10000);
-
-// One styled cell of a captured screen.
-struct Cell {
-    std::string text;     // UTF-8
-    int fg = -1, bg = -1; // terminal colour numbers; -1 default
-    bool bold = false, blink = false, underline = false, reverse = false;
-    bool acs = false; // in the terminal's line-drawing set
-};
-// Parses `capture-pane -p -e` output into rows of cells.
-std::vector<std::vector<Cell>> parseCapture(const std::string &text);
 
 class Tmux {
   public:

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -387,9 +388,11 @@ TEST_F(TerminalTest, NonUtf8LocaleDrawsLinesWithoutMojibake) {
     // The dialog's frame: a corner, then a line, in line drawing.
     ASSERT_GE(rows.size(), 11u);
     ASSERT_GE(rows[10].size(), 35u);
-    EXPECT_TRUE(rows[10][16].acs && rows[10][16].text == "l") << raw;
-    EXPECT_TRUE(rows[10][17].acs && rows[10][17].text == "q") << raw;
-    EXPECT_FALSE(rows[10][34].acs) << raw; // the title is text
+    EXPECT_EQ(rows[10][16].text, "┌") << raw; // 'l' in line drawing
+    EXPECT_EQ(rows[10][17].text, "─") << raw; // 'q'
+    ASSERT_EQ(rows[10][34].text.size(), 1u) << raw;
+    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(rows[10][34].text[0])))
+        << raw; // the title is text
     EXPECT_NE(t.capture().find("Enter the letter for your CD-ROM Drive"), std::string::npos);
     t.sendKeys({"Escape"});
     ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
