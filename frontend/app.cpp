@@ -70,7 +70,7 @@ std::string enterSequence(const TermCaps &caps) {
 }
 std::string leaveSequence(const TermCaps &caps) {
     // The cursor style only when the program changed it (TerminalDriver).
-    std::string s = caps.rmacs + caps.sgr0 + caps.cnorm;
+    std::string s = caps.rmacs + caps.sgr0 + caps.showCursorOnly();
     // Without an alternate screen the installer's screen goes away.
     s += caps.rmcup.empty() ? caps.clear : caps.rmcup;
     return s;

@@ -130,6 +130,9 @@ std::string TermCaps::background(int color) const {
 std::string TermCaps::cursorStyle(int decscusr) const {
     return expand(Ss, decscusr);
 }
+std::string TermCaps::showCursorOnly() const {
+    return civis == "\033[?25l" ? std::string("\033[?25h") : cnorm;
+}
 std::string TermCaps::cursorStyleQuery() const {
     if (!hasCursorStyles() || cursorStyle(1) != "\033[1 q") return std::string();
     return "\033P$q q\033\\";

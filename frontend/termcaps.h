@@ -34,6 +34,10 @@ struct TermCaps {
     std::string background(int color) const;
     std::string cursorStyle(int decscusr) const;
     bool hasCursorStyles() const { return !Ss.empty() && !Se.empty(); }
+    // What undoes civis alone: xterm's cnorm also stops a blinking cursor
+    // (?12l), which may be the user's; where civis is the plain ?25l its
+    // counterpart ?25h shows the cursor and leaves the rest. Else cnorm.
+    std::string showCursorOnly() const;
     // The query for the terminal's cursor style (DECRQSS) where Ss is
     // DECSCUSR; empty otherwise.
     std::string cursorStyleQuery() const;

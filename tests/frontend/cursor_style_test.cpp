@@ -140,6 +140,9 @@ TEST_F(CursorStyleOnExit, LeftAloneWhenTheProgramNeverChangedIt) {
     run.type("n");
     EXPECT_EQ(run.finish(), 255);
     EXPECT_EQ(lastCursorStyle(run.output()), "") << run.output();
+    // Shown again without a change of its blinking (xterm's cnorm: ?12l).
+    EXPECT_EQ(run.output().find("\033[?12l"), std::string::npos);
+    EXPECT_NE(run.output().rfind("\033[?25h"), std::string::npos);
 }
 
 TEST_F(CursorStyleOnExit, PutBackAsTheTerminalReportedItOrByItsReset) {
