@@ -5,7 +5,9 @@
 // BIOS rectangle scrolling, the whole-screen clear and the status line.
 //
 // Positions count from 1. The cell of row r, column c lies at byte
-// ((r - 1) * screenCols + (c - 1)) * 2 of videoSeg. A cell word holds the
+// cellOffsetOf(r, c) = ((r - 1) * screenCols + (c - 1)) * 2 of videoSeg; every
+// writer of video memory addresses cells so and, on a snowing adapter,
+// paces each access with retraceBegin and retraceEnd. A cell word holds the
 // character in its low byte and the attribute in its high byte.
 #ifndef SCREEN_SCREEN_H
 #define SCREEN_SCREEN_H
