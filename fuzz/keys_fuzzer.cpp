@@ -74,8 +74,10 @@ const std::set<uint16_t> &table() {
 std::vector<KeyEvent> drain(frontend::KeyDecoder &d, std::vector<KeyEvent> *into) {
     KeyEvent k;
     while (d.next(&k)) {
-        if (k.ctrlBreak) {
-            if (k.word != 0) fail("Ctrl-Break with a key word", k.word);
+        if (k.ctrlBreak && k.screenshot) {
+            fail("Ctrl-Break and a screenshot at once");
+        } else if (k.ctrlBreak || k.screenshot) {
+            if (k.word != 0) fail("Ctrl-Break or a screenshot with a key word", k.word);
         } else if (table().count(k.word) == 0) {
             fail("a key word outside the keyboard's table", k.word);
         }
