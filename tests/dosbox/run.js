@@ -222,6 +222,11 @@ async function runWorkers() {
   process.exit(failed ? 1 : 0);
 }
 
+// An emulator that fails inside throws where no scenario catches it: the
+// scenario running then fails with the message instead of the process.
+const emulatorErrors = [];
+process.on("uncaughtException", (e) => emulatorErrors.push(`the emulator failed: ${String(e.message || e).slice(0, 300)}`));
+
 async function main() {
   const worker = process.env.KELD_DOSBOX_WORKER;
   if (!worker && !only && WORKERS > 1) return runWorkers();
@@ -256,6 +261,7 @@ async function main() {
     } catch (e) {
       failures = [`${e.stack || e}`];
     }
+    failures.push(...emulatorErrors.splice(0));
     const secs = ((Date.now() - t0) / 1000).toFixed(1);
     for (const text of scenarios.notes.splice(0)) console.log(`     ${text}`);
     if (failures.length === 0) {

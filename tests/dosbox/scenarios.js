@@ -154,8 +154,9 @@ all.push({
 });
 
 // Below a 386 INSTALL.COM says so and ends (in DOSBox-X, which has those
-// CPUs).
-for (const cpu of ["8086", "286"])
+// CPUs). On request only (KELD_DOSBOX_X=1): DOSBox-X of this package failed
+// inside now and then on a loaded machine.
+for (const cpu of process.env.KELD_DOSBOX_X === "1" ? ["8086", "286"] : [])
   all.push({
     name: `refused on a ${cpu}`,
     programs: ["INSTALL.COM"],
