@@ -81,15 +81,17 @@ const struct option *optionById(int id) {
     return nullptr;
 }
 
-// What getopt_long refused in the word just read: an option it does not
-// know, or one that takes no value but was given "=value".
+// What getopt_long refused: a long option it does not know (code 0, the
+// word just read), one that takes no value but was given "=value", or a
+// short option it does not know (code, perhaps inside a word "-xh" that
+// it has not read to the end).
 std::string refusal(const char *word, int code) {
-    const struct option *o = optionById(code);
     std::string w = word;
-    if (o && o->has_arg == no_argument && w.rfind("--", 0) == 0)
+    if (code == 0) return "unknown option '" + w + "' (try --help)";
+    const struct option *o = optionById(code);
+    if (o && o->has_arg == no_argument && w.rfind("--", 0) == 0 && w.find('=') != std::string::npos)
         return std::string("--") + o->name + " takes no value";
-    if (code != 0 && w.rfind("--", 0) != 0) w = std::string("-") + char(code);
-    return "unknown option '" + w + "' (try --help)";
+    return std::string("unknown option '-") + char(code) + "' (try --help)";
 }
 
 bool setAdapter(const std::string &value, Options *options, std::string *error) {

@@ -112,6 +112,7 @@ TEST(Options, Errors) {
         {{"--help=yes"}, "--help takes no value"},
         {{"--version=1"}, "--version takes no value"},
         {{"-x"}, "unknown option '-x' (try --help)"},
+        {{"--help", "-xh"}, "unknown option '-x' (try --help)"},
         {{"--bogus=1"}, "unknown option '--bogus=1' (try --help)"},
         {{"--rows"}, "--rows needs a value"},
         {{"--keys"}, "--keys needs a value"},
