@@ -228,9 +228,10 @@ const raised = [
   "1Bh: break flag 00",
   "1Bh: AX=1234 others kept, screen restored",
   "23h: AX=1234 others kept, screen restored",
+  "1Ch foreign stack: AX=1234 others kept, screen changed",
 ];
 all.push({
-  name: "24h, 1Bh and 23h raised by hand",
+  name: "24h, 1Bh, 23h and 1Ch raised by hand",
   programs: ["RAISE.COM"],
   command: "D:\\RAISE.COM > E:\\RAISE.TXT",
   steps: [
@@ -241,12 +242,15 @@ all.push({
   status: 0,
   check: async (s) => {
     const lines = (await s.read("e/RAISE.TXT")).toString().trim().split("\r\n");
-    const depths = (lines.pop() || "").match(/^24h stack (\d+) bytes, main stack (\d+) bytes$/);
+    const depths = (lines.pop() || "").match(/^24h stack (\d+) bytes, 1Ch stack (\d+) bytes, main stack (\d+) bytes$/);
     if (lines.join("\n") !== raised.join("\n")) return ["RAISE.COM reported:", ...lines, "want:", ...raised];
     if (!depths) return ["RAISE.COM gave no stack depths"];
-    const [critical, main] = [+depths[1], +depths[2]];
-    note(`24h on its own stack: ${critical} bytes deep, main stack ${main}`);
-    return stackFits(critical, SLOT_STACK_BYTES, "the critical-error handler's stack");
+    const [critical, tick, main] = [+depths[1], +depths[2], +depths[3]];
+    note(`on their own stacks: 24h ${critical} bytes deep, 1Ch ${tick}; main stack ${main}`);
+    return [
+      ...stackFits(critical, SLOT_STACK_BYTES, "the critical-error handler's stack"),
+      ...stackFits(tick, SLOT_STACK_BYTES, "the clock's stack"),
+    ];
   },
 });
 

@@ -5,11 +5,14 @@
 // each box can be told from the one before): on the program's stack twice,
 // answered Retry and then Abort, and once on a stack of another segment, as
 // DOS raises it, answered Retry. Then 1Bh
-// with the BIOS break flag set, and 23h. Each line of standard output
+// with the BIOS break flag set, 23h, and with the clock started one timer
+// tick (1Ch) from the foreign stack. Each line of standard output
 // tells whether AX came back as wanted, the other registers as they were,
-// and the screen as before; the last gives the deepest use of the
-// critical-error handler's own stack and of the main stack.
+// and the screen as before (but for the tick, which paints the clock);
+// the last gives the deepest use of the critical-error handler's and the
+// clock's own stacks and of the main stack.
 #include "dialog/msgbox.h"
+#include "hooks/clock.h"
 #include "hooks/hooks.h"
 #include "platform/dos.h"
 #include "platform/dos/stack_depth.h"
@@ -17,17 +20,19 @@
 #include "screen/screen.h"
 
 extern "C" {
-// Raises 24h with SS on the segment 1000h above the program's.
+// Raise 24h and 1Ch with SS on the segment 1000h above the program's.
 void raiseOnForeignStack(Regs *regs);
+void raiseTickOnForeignStack(Regs *regs);
 Regs *foreignBlock;
 uint16_t savedSs;
 uint32_t savedEsp;
 }
 
 asm(R"(
+    .macro RAISE_ON_FOREIGN_STACK name, number
     .text
-    .globl raiseOnForeignStack
-raiseOnForeignStack:
+    .globl \name
+\name:
     pushl %ebp
     pushl %ebx
     pushl %esi
@@ -50,7 +55,7 @@ raiseOnForeignStack:
     movw 10(%esi), %di
     movw 12(%esi), %bp
     movw 8(%esi), %si
-    int $0x24
+    int $\number
     pushfw
     pushw %si
     movl foreignBlock, %esi
@@ -71,6 +76,9 @@ raiseOnForeignStack:
     popl %ebx
     popl %ebp
     retl
+    .endm
+    RAISE_ON_FOREIGN_STACK raiseOnForeignStack, 0x24
+    RAISE_ON_FOREIGN_STACK raiseTickOnForeignStack, 0x1C
 )");
 
 namespace {
@@ -157,8 +165,17 @@ extern "C" [[noreturn]] void programMain(void) {
     biosInterrupt(0x23, &r);
     report("23h", r, 0x6666);
 
-    formatText(line, sizeof line, "24h stack %u bytes, main stack %u bytes\r\n",
-               handlerStackDepth(criticalErrorHandler), mainStackDepth());
+    // Last, as the clock paints over the screen: one tick on a foreign
+    // stack, passed on to the previous handler.
+    clockStart(2, 74, 0x3F);
+    r = markedRegs(0x1234);
+    r.x.di = 0x6666;
+    raiseTickOnForeignStack(&r);
+    report("1Ch foreign stack", r, 0x6666);
+
+    formatText(line, sizeof line, "24h stack %u bytes, 1Ch stack %u bytes, main stack %u bytes\r\n",
+               handlerStackDepth(criticalErrorHandler), handlerStackDepth(clockTick),
+               mainStackDepth());
     out(line);
     exitProgram(0);
 }
