@@ -98,4 +98,16 @@ int runCommand(const std::vector<std::string> &argv) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+double timeInstall(const std::string &keldinst, const std::string &cd, const std::string &hd) {
+    uint64_t start = monotonicNs();
+    int status = runCommand(
+        {keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom", "D=" + cd, "--drive", "C=" + hd});
+    double t = seconds(monotonicNs() - start);
+    if (status != 0) {
+        std::fprintf(stderr, "the installation from %s failed (status %d)\n", cd.c_str(), status);
+        std::exit(1);
+    }
+    return t;
+}
+
 } // namespace bench

@@ -37,6 +37,10 @@ void settle();
 
 // Runs argv as a child process; its exit status, or -1.
 int runCommand(const std::vector<std::string> &argv);
+// One unattended installation by keldinst from the CD-ROM cd (a directory
+// or an image) into \KELD of the hard disk directory hd; seconds. Exits
+// with a message when it fails.
+double timeInstall(const std::string &keldinst, const std::string &cd, const std::string &hd);
 
 } // namespace bench
 

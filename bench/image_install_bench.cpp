@@ -24,18 +24,6 @@ namespace {
 
 using namespace bench;
 
-double timeInstall(const std::string &keldinst, const std::string &cd, const std::string &hd) {
-    uint64_t start = monotonicNs();
-    int status = runCommand(
-        {keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom", "D=" + cd, "--drive", "C=" + hd});
-    double t = seconds(monotonicNs() - start);
-    if (status != 0) {
-        std::fprintf(stderr, "the installation from %s failed (status %d)\n", cd.c_str(), status);
-        std::exit(1);
-    }
-    return t;
-}
-
 // Drops the (written back) pages of path, or of every file below it, from
 // the page cache.
 void dropFromCache(const std::string &path) {

@@ -30,18 +30,6 @@ using namespace bench;
 
 // One installation of cd/KELDINST into hd/KELD by the keldinst program;
 // seconds.
-double timeInstall(const std::string &keldinst, const std::string &cd, const std::string &hd) {
-    uint64_t start = monotonicNs();
-    int status = runCommand(
-        {keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom", "D=" + cd, "--drive", "C=" + hd});
-    double t = seconds(monotonicNs() - start);
-    if (status != 0) {
-        std::fprintf(stderr, "the installation failed (status %d)\n", status);
-        std::exit(1);
-    }
-    return t;
-}
-
 double timeCopy(const std::string &from, const std::string &to) {
     uint64_t start = monotonicNs();
     if (runCommand({"cp", "-r", from, to}) != 0) {

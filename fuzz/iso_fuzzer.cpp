@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fuzz/sandbox.h"
+#include "fuzz/still_driver.h"
 #include "platform/dos.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/names.h"
@@ -69,16 +70,7 @@ void readFile(IsoImage &image, const IsoEntry &e) {
                "a read at an offset gave other bytes");
 }
 
-class StillDriver : public vpc::Driver {
-  public:
-    uint64_t nowNs() override { return now_; }
-    void present(const vpc::ScreenView &) override {}
-    void waitInput(uint64_t deadlineNs, vpc::WaitReason) override { now_ = deadlineNs; }
-    void sound(uint32_t) override {}
-
-  private:
-    uint64_t now_ = 0;
-};
+using fuzz::StillDriver;
 
 fuzz::Sandbox *box = nullptr;
 StillDriver *driver = nullptr;

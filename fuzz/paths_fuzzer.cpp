@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fuzz/sandbox.h"
+#include "fuzz/still_driver.h"
 #include "platform/dos.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/drives.h"
@@ -40,17 +41,6 @@ namespace fs = std::filesystem;
 using namespace fuzz;
 
 const char SECRET[] = "the file outside every drive";
-
-class StillDriver : public vpc::Driver {
-  public:
-    uint64_t nowNs() override { return now_; }
-    void present(const vpc::ScreenView &) override {}
-    void waitInput(uint64_t deadlineNs, vpc::WaitReason) override { now_ = deadlineNs; }
-    void sound(uint32_t) override {}
-
-  private:
-    uint64_t now_ = 0;
-};
 
 Sandbox *box = nullptr;
 StillDriver *driver = nullptr;

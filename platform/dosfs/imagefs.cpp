@@ -48,6 +48,14 @@ HostEntry dosEntry(const iso::IsoEntry &e) {
     return h;
 }
 
+// The image in drive and the records of its directory dir.
+Outcome imageRecords(int drive, const std::vector<std::string> &dir, bool write,
+                     std::shared_ptr<iso::IsoImage> *image, std::vector<iso::IsoEntry> *out) {
+    Outcome o = imageMedium(drive, write, image);
+    if (o.failed()) return o;
+    return fromIsoError((*image)->list(dir, out), write, DOSERR_PATH_NOT_FOUND);
+}
+
 } // namespace
 
 bool isImageDrive(int drive) {
@@ -91,10 +99,8 @@ Outcome listImageDirectory(int drive, const std::vector<std::string> &dir, bool 
                            std::vector<HostEntry> *out) {
     out->clear();
     std::shared_ptr<iso::IsoImage> image;
-    Outcome o = imageMedium(drive, write, &image);
-    if (o.failed()) return o;
     std::vector<iso::IsoEntry> entries;
-    o = fromIsoError(image->list(dir, &entries), write, DOSERR_PATH_NOT_FOUND);
+    Outcome o = imageRecords(drive, dir, write, &image, &entries);
     if (o.failed()) return o;
     for (const iso::IsoEntry &e : entries) {
         HostEntry h = dosEntry(e);
@@ -113,10 +119,8 @@ Outcome listImageDirectory(int drive, const std::vector<std::string> &dir, bool 
 Outcome lookupImageEntry(int drive, const std::vector<std::string> &dir, const std::string &name,
                          bool write, HostEntry *entry, ImageFile *file) {
     std::shared_ptr<iso::IsoImage> image;
-    Outcome o = imageMedium(drive, write, &image);
-    if (o.failed()) return o;
     std::vector<iso::IsoEntry> entries;
-    o = fromIsoError(image->list(dir, &entries), write, DOSERR_PATH_NOT_FOUND);
+    Outcome o = imageRecords(drive, dir, write, &image, &entries);
     if (o.failed()) return o;
     // The same entry a listing shows for the name: the first recorded.
     for (const iso::IsoEntry &e : entries) {

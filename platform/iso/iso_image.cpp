@@ -18,7 +18,10 @@ namespace vpc::iso {
 
 namespace {
 
+// Directories kept decoded, and their entries in all: a damaged image may
+// point many records at large directories.
 const size_t DIRECTORIES_KEPT = 64;
+const size_t ENTRIES_KEPT = 1 << 18;
 const uint32_t DESCRIPTOR_BLOCK = 16; // the primary volume descriptor follows the system area
 
 // The library reports what it finds odd on standard error, which the
@@ -102,7 +105,11 @@ IsoError IsoImage::directory(uint32_t block, uint32_t size, const std::vector<Is
     std::vector<IsoEntry> entries;
     IsoError e = decodeDirectory(data.data(), size, &entries);
     if (e != IsoError::None) return e;
-    if (directories_.size() >= DIRECTORIES_KEPT) directories_.clear();
+    if (directories_.size() >= DIRECTORIES_KEPT || entriesKept_ + entries.size() > ENTRIES_KEPT) {
+        directories_.clear();
+        entriesKept_ = 0;
+    }
+    entriesKept_ += entries.size();
     auto put = directories_.emplace(block, std::move(entries)).first;
     *out = &put->second;
     return IsoError::None;

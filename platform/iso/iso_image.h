@@ -75,6 +75,7 @@ class IsoImage {
     uint64_t fileBlocks_ = 0; // whole blocks the file holds
     IsoEntry root_;
     std::map<uint32_t, std::vector<IsoEntry>> directories_; // by first block
+    size_t entriesKept_ = 0;
 };
 
 // Whether two states of a host file show the same, unchanged file.

@@ -65,6 +65,25 @@ class TerminalTest : public testing::Test {
         EXPECT_TRUE(t.waitForFile("pid"));
         return pid_t(std::atoi(fetest::readFile(t.dir() + "/pid").c_str()));
     }
+    // keldinst with nothing at later as its CD: "Drive not ready", until
+    // disc (a folder or an image) is moved there and Retry installs from it.
+    void installOnceTheDiscIsIn(const std::string &disc, const std::string &later) {
+        Tmux t(script("--cdrom D=" + later + " --drive C=" + hd));
+        ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
+        t.sendKeys({"y"});
+        ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+        t.sendKeys({"Enter"});
+        ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+        t.sendKeys({"Enter"});
+        ASSERT_TRUE(t.waitForText("Drive not ready")) << t.capture();
+        fs::rename(disc, later);
+        t.sendKeys({"r"});
+        ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+        t.sendKeys({"Enter"});
+        EXPECT_EQ(status(t), 0);
+        EXPECT_EQ(fetest::readFile(hd + "/KELD/KELD.CFG"),
+                  fetest::readFile(fetest::sourceDir() + "/samples/cd/KELDINST/KELD.CFG"));
+    }
     // The terminal is as it was before keldinst ran: modes, main screen,
     // visible cursor, and the shell's output still there.
     static void expectRestored(Tmux &t) {
@@ -233,6 +252,12 @@ TEST_F(ImageTerminalTest, WholeInstallationFromAnImage) {
             << name;
     EXPECT_EQ(fetest::readFile(hd + "/KELD/READ_ME_.TXT"),
               fetest::readFile(cd + "/KELDINST/Read Me First.txt"));
+}
+
+// No image at the path yet: "Drive not ready"; the image put there, Retry
+// installs from it.
+TEST_F(ImageTerminalTest, NoImageThenRetry) {
+    installOnceTheDiscIsIn(image, root + "/later.iso");
 }
 
 // An image cut short inside the files' data: the copy meets a read fault,
@@ -424,22 +449,7 @@ TEST_F(TerminalTest, WrongCommandLineLeavesTheTerminalAlone) {
 // No disc in the CD-ROM drive: "Drive not ready"; Retry after the disc is
 // in goes on with the installation.
 TEST_F(TerminalTest, DriveWithoutDiscThenRetry) {
-    std::string later = root + "/later";
-    Tmux t(script("--cdrom D=" + later + " --drive C=" + hd));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Drive not ready")) << t.capture();
-    fs::rename(cd, later);
-    t.sendKeys({"r"});
-    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
-    t.sendKeys({"Enter"});
-    EXPECT_EQ(status(t), 0);
-    EXPECT_EQ(fetest::readFile(hd + "/KELD/KELD.CFG"),
-              fetest::readFile(later + "/KELDINST/KELD.CFG"));
+    installOnceTheDiscIsIn(cd, root + "/later");
 }
 
 // Without drive options, C is the directory keldinst started in: a KELD

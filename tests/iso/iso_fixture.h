@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/dos_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/iso_builder.h"
 
@@ -22,16 +23,7 @@ namespace iso_test {
 
 namespace fs = std::filesystem;
 
-// Deterministic contents, different for each seed.
-inline std::string bytesOf(size_t size, uint32_t seed) {
-    std::string data(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char &b : data) {
-        x = x * 1664525u + 1013904223u;
-        b = char(x >> 24);
-    }
-    return data;
-}
+using dos_test::bytesOf;
 
 inline std::string readHost(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
