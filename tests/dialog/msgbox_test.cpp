@@ -77,12 +77,17 @@ TEST_F(CriticalStyleBox, TwoLinesRetryAbortWithoutHeap) {
     paintBackground();
     m.script().check([&] {
         expectFrame(9, 12, 8, 57);
-        EXPECT_EQ(m.text(9, 13, 55),
-                  std::string(23, '\xCD') + "\xB5 Error \xC6" + std::string(23, '\xCD'));
-        EXPECT_EQ(m.text(11, 13, 55),
-                  std::string(19, ' ') + "Error on drive C:" + std::string(19, ' '));
-        EXPECT_EQ(m.text(12, 13, 55), "  Drive not ready (no diskette or drive door is open)  ");
-        EXPECT_EQ(m.text(14, 29, 22), "   Retry      Abort   ");
+        EXPECT_TRUE(m.shows(9, 12,
+                            {
+                                "╔═══════════════════════╡ Error ╞═══════════════════════╗",
+                                "║                                                       ║",
+                                "║                   Error on drive C:                   ║",
+                                "║  Drive not ready (no diskette or drive door is open)  ║",
+                                "║                                                       ║",
+                                "║                   Retry      Abort                    ║",
+                                "║                                                       ║",
+                                "╚═══════════════════════════════════════════════════════╝",
+                            }));
         EXPECT_EQ(m.attrs(14, 28, 24, legend), "NSSSXSSSSSSSNNNHNNNNNNNN");
     });
     pressEach(m.script(), {KEY_RIGHT});

@@ -27,10 +27,14 @@ TEST_F(PromptBox, DriveLetterPromptToTheCell) {
     char buffer[2] = "D";
     m.script().check([&] {
         expectFrame(11, 17, 5, 48);
-        EXPECT_EQ(m.text(12, 18, 46), std::string(46, ' '));
-        EXPECT_EQ(m.text(13, 18, 46),
-                  std::string(" Enter the letter for your CD-ROM Drive: [D") + FILL + "] ");
-        EXPECT_EQ(m.text(14, 18, 46), std::string(46, ' '));
+        EXPECT_TRUE(m.shows(11, 17,
+                            {
+                                "╔══════════════════════════════════════════════╗",
+                                "║                                              ║",
+                                "║ Enter the letter for your CD-ROM Drive: [D·] ║",
+                                "║                                              ║",
+                                "╚══════════════════════════════════════════════╝",
+                            }));
         EXPECT_EQ(m.attrs(13, 57, 6, legend), "NNNSNN") << "default in the selected colour";
         EXPECT_EQ(m.cursorRow(), 13);
         EXPECT_EQ(m.cursorCol(), 61) << "after the default";
@@ -58,8 +62,7 @@ TEST_F(PromptBox, TitleAndEscKeepsBuffer) {
     char buffer[4] = "C";
     m.script().check([&] {
         // Interior 49 wide: the 13-cell label centred in it.
-        EXPECT_EQ(m.text(11, 16, 49),
-                  std::string(18, '\xCD') + "\xB5 Hard Disk \xC6" + std::string(18, '\xCD'));
+        EXPECT_TRUE(m.shows(11, 15, {"╔══════════════════╡ Hard Disk ╞══════════════════╗"}));
     });
     pressEach(m.script(), {KEY_BACKSPACE, ch('x')});
     m.script().key(KEY_ESC);

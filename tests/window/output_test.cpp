@@ -267,8 +267,7 @@ TEST_F(WindowFixture, ProgressWindowTitleAndFileLine) {
         wgotoxy(2, 3);
         wprintf(wputs, "Current file:  %s", path.c_str());
     });
-    EXPECT_EQ(m.text(11, 11, 60), "\xC9" + std::string(20, '\xCD') + "\xB5 Copying Files \xC6" +
-                                      std::string(21, '\xCD') + "\xBB");
+    EXPECT_TRUE(m.shows(11, 11, {"╔════════════════════╡ Copying Files ╞═════════════════════╗"}));
     std::string line = "Current file:  " + path;
     EXPECT_EQ(m.text(13, 12, 58), "  " + line.substr(0, 56));
     EXPECT_EQ(m.ch(13, 70), 0xBA);
