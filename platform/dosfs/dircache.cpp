@@ -315,6 +315,20 @@ void dirCacheNewCall() {
     if (!retired.empty()) closeRetired();
 }
 
+namespace {
+
+// The state of an open directory: as held, or from the kernel. 0 or an errno.
+int directoryState(int dirFd, struct stat *st) {
+    for (const HeldDir &h : held)
+        if (h.used && h.fd == dirFd) {
+            *st = h.st;
+            return 0;
+        }
+    return fstat(dirFd, st) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 int heldDirectory(int drive, const std::vector<std::string> &path) {
     applyNotices();
     for (const HeldDir &h : held)
@@ -324,13 +338,7 @@ int heldDirectory(int drive, const std::vector<std::string> &path) {
 
 int watchParent(int parentFd) {
     struct stat parent;
-    const HeldDir *known = nullptr;
-    for (const HeldDir &h : held)
-        if (h.used && h.fd == parentFd) known = &h;
-    if (known)
-        parent = known->st;
-    else if (fstat(parentFd, &parent) != 0)
-        return -1;
+    if (directoryState(parentFd, &parent) != 0) return -1;
     CachedDir *p = findSlot(parent);
     if (p == nullptr) {
         int err = 0;
@@ -358,23 +366,17 @@ void releaseHeldDirectories() {
 int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string> *out) {
     out->clear();
     struct stat st;
-    const HeldDir *known = nullptr;
-    for (const HeldDir &h : held)
-        if (h.used && h.fd == dirFd) known = &h;
-    if (known)
-        st = known->st;
-    else if (fstat(dirFd, &st) != 0)
-        return errno;
+    int err = directoryState(dirFd, &st);
+    if (err) return err;
     CachedDir *d = findSlot(st);
     if (d == nullptr) {
-        int err = 0;
         d = cacheDirectory(dirFd, st, &err);
         if (err) return err;
     }
     if (d == nullptr) {
         // Not kept: the names are read now.
         std::set<std::string> found;
-        int err = readNames(dirFd, [&](const char *name) {
+        err = readNames(dirFd, [&](const char *name) {
             if (dosNameOfHost(name) == dosName) found.insert(name);
         });
         if (err) return err;

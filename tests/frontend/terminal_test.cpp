@@ -57,6 +57,16 @@ class TerminalTest : public testing::Test {
     std::string drives(const std::string &cdLetter = "D") {
         return "--cdrom " + cdLetter + "=" + cd + " --drive C=" + hd;
     }
+    // Agrees to the terms and takes the CD-ROM drive offered: the target
+    // prompt shows.
+    static testing::AssertionResult toTargetPrompt(Tmux &t) {
+        if (!t.waitForText(TERMS_PROMPT)) return testing::AssertionFailure() << t.capture();
+        t.sendKeys({"y"});
+        if (!t.waitForText("Source Drive")) return testing::AssertionFailure() << t.capture();
+        t.sendKeys({"Enter"});
+        if (!t.waitForText("Target Drive")) return testing::AssertionFailure() << t.capture();
+        return testing::AssertionSuccess();
+    }
     static int status(Tmux &t) {
         EXPECT_TRUE(t.waitForFile("status")) << t.capture();
         return std::atoi(fetest::readFile(t.dir() + "/status").c_str());
@@ -478,11 +488,7 @@ TEST_F(TerminalTest, HardDiskSwappedForALinkStaysTheDisk) {
     fs::create_directories(other + "/KELD");
     fetest::writeFile(other + "/KELD/KELD.CFG", "PRECIOUS");
     Tmux t(script(drives()));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    ASSERT_TRUE(toTargetPrompt(t));
     fs::rename(hd, root + "/hd.old");
     fs::create_directory_symlink("other", hd);
     t.sendKeys({"Enter"});
@@ -499,11 +505,7 @@ TEST_F(TerminalTest, HardDiskSwappedForALinkStaysTheDisk) {
 // program ends as after a full disk.
 TEST_F(TerminalTest, FileSizeLimitFailsTheCopyInItsBox) {
     Tmux t(script(drives(), "trap '' XFSZ\nulimit -f 20\n"));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
+    ASSERT_TRUE(toTargetPrompt(t));
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("Error copying file!")) << t.capture();
     t.sendKeys({"Enter"});
