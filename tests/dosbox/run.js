@@ -150,11 +150,23 @@ async function runInstaller(font, s) {
     }
     const status = await session.status(EXIT_TIMEOUT_MS);
     if (status !== s.status) failures.push(`DOSBox exit status ${status}, want ${s.status}`);
+    if (status !== null && failures.length === 0) failures.push(...(await screenAfterExit(session, font, vpc)));
     if (s.check) failures.push(...(await s.check(session)));
   } finally {
     await session.stop();
   }
   return failures;
+}
+
+// The screen the program leaves: cleared in 07h, but for the first two
+// rows, where DOS has written its prompt since.
+async function screenAfterExit(session, font, vpc) {
+  const last = vpc.screens[vpc.screens.length - 1];
+  const shot = await session.screenshot();
+  const diffs = screen.compare(font, shot, screen.cellsFromHex(last.cells), (row) => row < 2, null);
+  if (diffs.length === 0) return [];
+  return [`the screen after the exit differs in ${diffs.length} cells:`, ...screen.describe(diffs),
+    "  DOSBox shows:", ...screen.readText(font, shot).map((r) => "  |" + r)];
 }
 
 // A test program of its own in DOSBox, with keys pressed once its screen

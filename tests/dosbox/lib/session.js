@@ -82,7 +82,10 @@ class Session {
       if (!files.some((f) => f.path.startsWith(letter + "/")))
         files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
     const conf = [
-      "[dosbox]", `machine=${machine}`, "[cpu]", "cycles=max", ...(cpu ? [`cputype=${cpu}`, "core=normal"] : []), "[dos]", "keyboardlayout=none", "[autoexec]",
+      "[dosbox]", `machine=${machine}`,
+      "[cpu]", "cycles=max", ...(cpu ? [`cputype=${cpu}`, "core=normal"] : []),
+      "[dos]", "keyboardlayout=none",
+      "[autoexec]", "@echo off",
       smallC ? "imgmount c small.img -t floppy" : "mount c c",
       cdImage ? "imgmount d cd.iso -t iso" : "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
       "echo done > E:\\EXITED.TXT", "",
