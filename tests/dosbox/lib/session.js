@@ -87,8 +87,8 @@ class Session {
       "[dos]", "keyboardlayout=none",
       "[autoexec]", "@echo off",
       smallC ? "imgmount c small.img -t floppy" : "mount c c",
-      cdImage ? "imgmount d cd.iso -t iso" : "mount d d -t cdrom", "mount e e", "c:", "call E:\\RUN.BAT",
-      "echo done > E:\\EXITED.TXT", "",
+      cdImage ? "imgmount d cd.iso -t iso" : "mount d d -t cdrom",
+      "mount e e", "c:", "call E:\\RUN.BAT", "",
     ].join("\n");
     const start = cpu ? emulators.dosboxXNode : emulators.dosboxNode;
     const ci = await start.call(emulators, [{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...files]);
