@@ -4,10 +4,12 @@
 // installation is a whole keldinst process run unattended (--keys: terms,
 // prompts, copy, final box), as cp is one; both read the source from the
 // page cache.
-// Prints the median wall times of the repetitions and their ratio, and
-// beside them a plain read/write loop with a 128 KiB buffer, in a child
-// process too: what moving every byte through a program's own buffer costs
-// on this machine, however the program does it.
+// Prints the median wall times of the repetitions and their ratio; beside
+// them the same installation run in a forked child of this program, the
+// installer on the virtual PC without the start of a process (what the
+// DOS service and the copy cost alone), and a plain read/write loop with a
+// 128 KiB buffer, in a child process too: what moving every byte through a
+// program's own buffer costs on this machine, however the program does it.
 //
 //   bench_install KELDINST [repetitions [large|small|one]]
 #include <fcntl.h>
@@ -23,6 +25,11 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "frontend/headless_driver.h"
+#include "frontend/key_names.h"
+#include "installer/installer.h"
+#include "platform/dosfs/drives.h"
+#include "platform/host/vpc.h"
 
 namespace {
 
@@ -30,6 +37,38 @@ using namespace bench;
 
 // One installation of cd/KELDINST into hd/KELD by the keldinst program;
 // seconds.
+const char INSTALL_KEYS[] = "y,Enter,Enter,Enter";
+
+// The same installation in a forked child of this program: drives mapped,
+// the machine powered on with the unattended driver, the installer run.
+double timeInProcess(const std::string &cd, const std::string &hd) {
+    uint64_t start = monotonicNs();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string error;
+        std::vector<frontend::KeyEvent> keys;
+        if (!frontend::parseKeyNames(INSTALL_KEYS, &keys, &error) ||
+            !vpc::mapDrive('C', hd, vpc::DriveKind::FixedDisk, &error) ||
+            !vpc::mapDrive('D', cd, vpc::DriveKind::CdRom, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            _exit(2);
+        }
+        frontend::HeadlessDriver driver(keys);
+        vpc::powerOn(vpc::MachineConfig{}, &driver);
+        int status = vpc::runProgram(installerMain);
+        vpc::powerOff();
+        _exit(status);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0) {
+    }
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+        std::fprintf(stderr, "the installation in a child failed\n");
+        std::exit(1);
+    }
+    return seconds(monotonicNs() - start);
+}
+
 double timeCopy(const std::string &from, const std::string &to) {
     uint64_t start = monotonicNs();
     if (runCommand({"cp", "-r", from, to}) != 0) {
@@ -81,7 +120,7 @@ void compare(const std::string &keldinst, const char *what, int files, uint32_t 
     std::filesystem::create_directories(hd);
     std::filesystem::create_directories(cpTarget);
     settle();
-    std::vector<double> install, copy, loop;
+    std::vector<double> install, copy, loop, inProcess;
     // The first round warms the caches and is not counted.
     for (int i = 0; i <= reps; i++) {
         double c = timeCopy(cd + "/KELDINST", cpTarget + "/KELD");
@@ -93,16 +132,21 @@ void compare(const std::string &keldinst, const char *what, int files, uint32_t 
         double l = timeLoop(cd + "/KELDINST", cpTarget + "/KELD");
         removeTree(cpTarget + "/KELD");
         settle();
+        double p = timeInProcess(cd, hd);
+        removeTree(hd + "/KELD");
+        settle();
         if (i > 0) {
             copy.push_back(c);
             install.push_back(k);
             loop.push_back(l);
+            inProcess.push_back(p);
         }
     }
-    double k = median(install), c = median(copy), l = median(loop);
+    double k = median(install), c = median(copy), l = median(loop), p = median(inProcess);
     std::printf("%-12s %6.1f MB in %5d files: install %6.3f s, cp -r %6.3f s, ratio %.2f "
-                "(goal <= 1.10); 128 KiB read/write loop %6.3f s, ratio %.2f\n",
-                what, double(bytes) / 1e6, files, k, c, k / c, l, l / c);
+                "(goal <= 1.10); in a forked child %6.3f s, ratio %.2f; 128 KiB read/write "
+                "loop %6.3f s, ratio %.2f\n",
+                what, double(bytes) / 1e6, files, k, c, k / c, p, p / c, l, l / c);
 }
 
 } // namespace

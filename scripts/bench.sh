@@ -3,7 +3,8 @@
 # tests) and runs them, each comparison side by side in one run:
 #   - the installation, a whole unattended keldinst process, against cp -r
 #     on the same disk: about 200 MB in 100 files, 5000 small files and one
-#     tiny file (median of REPETITIONS, default 5);
+#     tiny file (median of REPETITIONS, default 5); beside it the installer
+#     in a forked child of the benchmark, without a process start;
 #   - the installation of about 200 MB in 100 files from a CD image against
 #     the same tree from a CD directory (median of REPETITIONS);
 #   - the CPU the virtual PC uses while the program waits for a key, and
