@@ -2,7 +2,10 @@
 # Installs the sample CD of samples/cd in this terminal: sets up what running
 # needs, builds keldinst, maps D to the sample CD and C to a fresh scratch
 # folder in the build tree (the one of the previous run is removed), runs
-# the installer and says where the files went.
+# the installer and says where the files went. With --image, D is the
+# sample CD made into an ISO 9660 image (build/sample/KELDCD.ISO) instead.
+#
+#   bash scripts/run-sample.sh [--image]
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --run
@@ -14,8 +17,15 @@ build/frontend/keldattr h samples/cd/KELDINST/DISC.ID 2>/dev/null ||
 rm -rf build/sample
 mkdir -p build/sample
 disk=$(mktemp -d "$PWD/build/sample/hd.XXXXXX")
+cd_rom=samples/cd
+if [ "${1:-}" = "--image" ]; then
+  # The hidden file hidden on the image too.
+  cd_rom=build/sample/KELDCD.ISO
+  genisoimage -quiet -V KELDCD -hidden DISC.ID -o "$cd_rom" samples/cd
+  echo "Drive D is the image $cd_rom"
+fi
 status=0
-build/frontend/keldinst --cdrom D=samples/cd --drive C="$disk" || status=$?
+build/frontend/keldinst --cdrom D="$cd_rom" --drive C="$disk" || status=$?
 echo "keldinst exit status: $status"
 if [ -d "$disk/KELD" ]; then
   echo "Drive C was $disk; the installed files are in $disk/KELD:"
