@@ -108,7 +108,7 @@ async function calibrate(machine) {
       try {
         const font = new screen.Font(await session.screenshot());
         // The calibration is in place once character 41h reads as "A".
-        if (font.byMask.get(font.glyphs[0x41].join("")) === 0x41 && font.palette[1] !== font.palette[0])
+        if (font.byMask.get(font.glyphs[0x41].join("")) === 0x41 && font.foreground[7] !== font.foreground[0])
           return font;
       } catch (e) {
         if (Date.now() >= end) throw e;

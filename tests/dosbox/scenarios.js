@@ -123,6 +123,16 @@ all.push({
   check: installedExactly,
 });
 
+// On a Hercules card: monochrome, video memory at B000h.
+all.push({
+  name: "refusal and cancel on a Hercules card",
+  machine: "hercules",
+  cd: cd(sourceFiles),
+  keys: ["y", "a", "Enter", "Enter", "Esc", "Enter"],
+  status: 255,
+  check: nothingInstalled,
+});
+
 // A disk too small for the game: the copy's error box over the progress
 // window, then the failed outcome.
 all.push({

@@ -1,6 +1,7 @@
 // Reading the text screen from DOSBox's screenshots. A calibration screen
 // (CALIB.COM) gives the glyph of every character (8x16 on a VGA, 8x8 on a
-// CGA: the cell is a screenshot's 80th and 25th part) and the RGB value of
+// CGA, 8x14 on a Hercules card: the cell is a screenshot's 80th and 25th
+// part) and the RGB value of
 // every colour; an expected screen of cells (character, attribute) is then
 // drawn with them and compared with a screenshot cell by cell, and a cell
 // that differs is read back as the character and attribute it shows.
@@ -22,28 +23,36 @@ function cellPixels(shot, row, col) {
   return out;
 }
 
+const ATTRIBUTES_FROM = 5 * COLS; // CALIB.COM's cell of attribute 00h's block
+
 class Font {
   // From a screenshot of CALIB.COM: characters 0-255 in rows 1-4 (64 a
-  // row, attribute 07h), full blocks in the 16 foreground colours in row 6,
-  // blanks on the 8 background colours in row 7.
+  // row, attribute 07h), then for each attribute 00h-7Fh a full block and
+  // a blank. A cell is drawn from the character's glyph, the attribute's
+  // foreground colour and the pixels of its blank (an underline included).
   constructor(shot) {
     if (shot.width % COLS || shot.height % ROWS)
       throw new Error(`calibration screenshot is ${shot.width}x${shot.height}, no 80x25 text screen`);
     this.width = shot.width;
     this.height = shot.height;
+    const at = (cell) => cellPixels(shot, Math.floor(cell / COLS), cell % COLS);
     const w = shot.width / COLS;
     const h = shot.height / ROWS;
-    this.palette = [];
-    for (let i = 0; i < 16; i++) this.palette.push(pixel(shot, i * w + 3, 5 * h + h / 2));
-    for (let i = 0; i < 8; i++)
-      if (pixel(shot, i * w + 3, 6 * h + h / 2) !== this.palette[i])
-        throw new Error(`background colour ${i} differs from foreground colour ${i}`);
-    const fg = this.palette[7];
+    const middle = Math.floor(h / 2) * w + Math.floor(w / 2);
+    this.foreground = [];
+    this.blank = [];
+    for (let a = 0; a < 0x80; a++) {
+      this.foreground.push(at(ATTRIBUTES_FROM + a * 2)[middle]);
+      this.blank.push(at(ATTRIBUTES_FROM + a * 2 + 1));
+    }
+    // The colours by number, for reading a cell back: foreground i on
+    // black, background i behind a blank.
+    this.palette = this.foreground.slice(0, 16);
+    const fg = this.foreground[7];
     this.glyphs = [];
     this.byMask = new Map();
     for (let c = 0; c < 256; c++) {
-      const px = cellPixels(shot, Math.floor(c / 64), c % 64);
-      const mask = px.map((p) => (p === fg ? 1 : 0));
+      const mask = at(Math.floor(c / 64) * COLS + (c % 64)).map((p) => (p === fg ? 1 : 0));
       this.glyphs.push(mask);
       const key = mask.join("");
       if (!this.byMask.has(key)) this.byMask.set(key, c);
@@ -51,17 +60,22 @@ class Font {
   }
 
   // The pixels of a cell as drawn; blinkOff draws a blinking cell in its
-  // off phase (background only).
+  // off phase (its blank only).
   draw(ch, attr, blinkOff) {
-    const fg = this.palette[attr & 15];
-    const bg = this.palette[(attr >> 4) & 7];
-    const glyph = this.glyphs[ch];
-    const hide = blinkOff && (attr & 0x80);
-    return glyph.map((m) => (m && !hide ? fg : bg));
+    const a = attr & 0x7f;
+    const fg = this.foreground[a];
+    const blank = this.blank[a];
+    const hide = blinkOff && attr & 0x80;
+    return this.glyphs[ch].map((m, i) => (m && !hide ? fg : blank[i]));
   }
 
-  // What a screenshot's cell shows: {ch, attr}, or null when it is no
-  // character of the font in two palette colours.
+  fg(attr) {
+    return this.foreground[attr & 0x7f];
+  }
+
+  // What a screenshot's cell shows: {ch, attr} (attribute as on a colour
+  // adapter), or null when it is no character of the font in two palette
+  // colours.
   read(px) {
     const colours = [...new Set(px)];
     const index = (rgb) => this.palette.indexOf(rgb);
@@ -102,7 +116,7 @@ function compare(font, shot, cells, skip, cursor) {
       const attr = cells[(row * COLS + col) * 2 + 1];
       const px = cellPixels(shot, row, col);
       const atCursor = cursor && cursor.row === row && cursor.col === col;
-      const fg = font.palette[attr & 15];
+      const fg = font.fg(attr);
       const same = (want) => want.every((p, i) => p === px[i] || (atCursor && px[i] === fg));
       if (same(font.draw(ch, attr, false))) continue;
       if (attr & 0x80 && same(font.draw(ch, attr, true))) continue;

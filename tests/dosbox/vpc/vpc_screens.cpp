@@ -2,7 +2,7 @@
 // the screen each time the program waits for a key, for the comparison with
 // the same keys in DOSBox.
 //
-//   vpc_screens --cdrom D=DIR --drive C=DIR [--adapter cga|vga] [--heap BYTES]
+//   vpc_screens --cdrom D=DIR --drive C=DIR [--adapter cga|hercules|vga] [--heap BYTES]
 //               [--full-after N] KEY...
 //
 // --full-after N: the hard disk is full from the Nth write on (each write
@@ -89,6 +89,8 @@ bool mapOption(const std::string &value, vpc::DriveKind kind) {
 bool adapterOption(const std::string &value, vpc::Adapter *adapter) {
     if (value == "cga")
         *adapter = vpc::Adapter::Cga;
+    else if (value == "hercules")
+        *adapter = vpc::Adapter::Mda;
     else if (value == "vga")
         *adapter = vpc::Adapter::VgaColor;
     else
