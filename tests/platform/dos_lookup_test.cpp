@@ -4,6 +4,8 @@
 // calls, by this process or another, must show in the next call exactly as
 // a fresh read of the directory would show it; and the names of many
 // directories in turn, and of directories it fills itself, stay right.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/dosfs/dircache.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {
@@ -22,6 +25,12 @@ namespace fs = std::filesystem;
 void put(const std::string &path, const std::string &data) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << data;
+}
+
+// Whether the service keeps the names of a host directory.
+bool namesKept(const std::string &hostDir) {
+    struct stat st;
+    return stat(hostDir.c_str(), &st) == 0 && vpc::dosimpl::cachedEntryCount(st) >= 0;
 }
 
 // The contents of a DOS file, or "<error N>".
@@ -68,7 +77,9 @@ TEST_P(LookupAfterChange, NextCallSeesIt) {
     std::string c = map('C', vpc::DriveKind::FixedDisk);
     if (k.before) k.before(c);
     machine();
-    EXPECT_EQ(readDos(k.path), k.first);
+    // Three times: the names of a directory are kept from its third use.
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(readDos(k.path), k.first);
     k.change(c);
     EXPECT_EQ(readDos(k.path), k.second);
 }
@@ -251,6 +262,9 @@ TEST_F(DosLookup, KeptNamesOfACdRomRootTellWhetherADiscIsIn) {
     put(e + "/keldinst/a.dat", std::string(300, 'a'));
     hookCriticalErrors();
     uint16_t h = 0;
+    for (int i = 0; i < 3; i++) // kept from the third use
+        ASSERT_EQ(readDos("E:\\KELDINST\\A.DAT"), std::string(256, 'a'));
+    ASSERT_TRUE(namesKept(e));
     ASSERT_EQ(dosOpen("E:\\KELDINST\\A.DAT", 0, &h), 0);
     char buf[10];
     uint16_t done = 0;
@@ -280,7 +294,9 @@ TEST_F(DosLookup, LostNoticesForgetTheKeptNames) {
     std::string c = map('C', vpc::DriveKind::FixedDisk);
     put(c + "/dir/old.dat", "old");
     machine();
-    ASSERT_EQ(readDos("C:\\DIR\\OLD.DAT"), "old");
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(readDos("C:\\DIR\\OLD.DAT"), "old");
+    ASSERT_TRUE(namesKept(c + "/dir"));
     for (long i = 0; i <= limit; i++)
         std::ofstream(c + "/dir/not a dos name " + std::to_string(i));
     put(c + "/dir/new.dat", "new");
@@ -313,7 +329,9 @@ TEST_F(DosLookup, AChildLeavesTheParentsNoticesAlone) {
     std::string c = map('C', vpc::DriveKind::FixedDisk);
     put(c + "/dir/a.dat", "a");
     machine();
-    EXPECT_EQ(readDos("C:\\DIR\\A.DAT"), "a");
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(readDos("C:\\DIR\\A.DAT"), "a");
+    ASSERT_TRUE(namesKept(c + "/dir"));
     put(c + "/dir/c.dat", "c");
     int status = harness::runInChild([] { return readDos("C:\\DIR\\A.DAT") == "a" ? 0 : 1; });
     EXPECT_EQ(status, 0);
