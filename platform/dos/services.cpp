@@ -49,6 +49,19 @@ int16_t findCall(DosRegs &r, FindRecord *rec) {
     return result(r);
 }
 
+// A read (3Fh) or write (40h) of count bytes at buf; done gets the bytes
+// moved, 0 on failure.
+int16_t transfer(uint16_t ax, uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
+    DosRegs r = call(ax);
+    r.bx = handle;
+    r.cx = count;
+    r.dx = offsetOf(buf);
+    dosInt21(&r);
+    int16_t err = result(r);
+    if (done) *done = err == 0 ? r.ax : 0;
+    return err;
+}
+
 } // namespace
 
 uint8_t dosGetDrive(void) {
@@ -116,25 +129,11 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
 }
 
 int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
-    DosRegs r = call(0x3F00);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offsetOf(buf);
-    dosInt21(&r);
-    int16_t err = result(r);
-    if (done) *done = err == 0 ? r.ax : 0;
-    return err;
+    return transfer(0x3F00, handle, buf, count, done);
 }
 
 int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
-    DosRegs r = call(0x4000);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offsetOf(buf);
-    dosInt21(&r);
-    int16_t err = result(r);
-    if (done) *done = err == 0 ? r.ax : 0;
-    return err;
+    return transfer(0x4000, handle, buf, count, done);
 }
 
 int16_t dosClose(uint16_t handle) {

@@ -102,6 +102,58 @@ no386 db "This program needs a 386 or later", 13, 10, "$"
 
 section .text
 
+; Entry and exit of a routine called from C++: EBX, ESI, EDI, EBP, DS and
+; ES kept; BP then addresses the arguments, the first at BP+24.
+%macro ENTER_CALL 0
+        push ebp
+        push ebx
+        push esi
+        push edi
+        push es
+        push ds
+        mov bp, sp
+%endmacro
+%macro LEAVE_CALL 0
+        pop ds
+        pop es
+        pop edi
+        pop esi
+        pop ebx
+        pop ebp
+        o32 ret
+%endmacro
+
+; AX-DX and DI from the Regs block at SI (ax 0, bx 2, cx 4, dx 6, si 8,
+; di 10, bp 12, flags 14).
+%macro LOAD_AX_TO_DI 0
+        mov ax, [si]
+        mov bx, [si+2]
+        mov cx, [si+4]
+        mov dx, [si+6]
+        mov di, [si+10]
+%endmacro
+
+; Right after an interrupt came back: the flags, AX-DX, SI, DI and BP into
+; the Regs block whose address lies %1 bytes above SP; SI, BP and the
+; flags are popped again, DS is the program's.
+%macro STORE_REGS 1
+        pushf
+        push bp
+        push si
+        mov bp, sp
+        mov si, [bp+%1+6]
+        push ss
+        pop ds
+        mov [si], ax
+        mov [si+2], bx
+        mov [si+4], cx
+        mov [si+6], dx
+        mov [si+10], di
+        pop word [si+8]
+        pop word [si+12]
+        pop word [si+14]
+%endmacro
+
 ; uint16_t programSegment(void): the segment of code and data.
 programSegment:
         xor eax, eax
@@ -111,106 +163,50 @@ programSegment:
 ; void biosInterrupt(uint8_t intNo, Regs *regs)
 ; Raises intNo with AX-DX, SI, DI and BP from the block and stores them and
 ; the flags back. ES and DS are kept (10h with AX=1130h changes ES and BP).
+; Besides the BIOS services it raises the interrupts the program's
+; handlers serve (1Bh, 1Ch, 23h, 24h), for tests.
+%macro CASES 1-*
+%rep %0
+        mov bx, .int%1
+        cmp al, 0x%1
+        je .raise
+%rotate 1
+%endrep
+%endmacro
+%macro RAISERS 1-*
+%rep %0
+.int%1: int 0x%1
+        jmp .back
+%rotate 1
+%endrep
+%endmacro
+%define RAISED 10, 11, 16, 1A, 1B, 1C, 23, 24
+
 biosInterrupt:
 _Z13biosInterrupthP4Regs:                ; the C++ name of the same
-        push ebp
-        push ebx
-        push esi
-        push edi
-        push es
-        push ds
-        mov bp, sp                      ; intNo at bp+24, regs at bp+28
+        ENTER_CALL                      ; intNo at bp+24, regs at bp+28
         mov si, [bp+28]
         push si                         ; the block, found again after the call
         mov al, [bp+24]
-        mov bx, .int10
-        cmp al, 10h
-        je .raise
-        mov bx, .int11
-        cmp al, 11h
-        je .raise
-        mov bx, .int16
-        cmp al, 16h
-        je .raise
-        mov bx, .int1A
-        cmp al, 1Ah
-        je .raise
-        mov bx, .int1B
-        cmp al, 1Bh
-        je .raise
-        mov bx, .int1C
-        cmp al, 1Ch
-        je .raise
-        mov bx, .int23
-        cmp al, 23h
-        je .raise
-        mov bx, .int24
-        cmp al, 24h
-        je .raise
+        CASES RAISED
         mov bx, .back                   ; any other number: nothing raised
 .raise:
         push bx                         ; the near return below jumps there
-        mov ax, [si]
-        mov bx, [si+2]
-        mov cx, [si+4]
-        mov dx, [si+6]
-        mov di, [si+10]
+        LOAD_AX_TO_DI
         mov bp, [si+12]
         mov si, [si+8]
         ret
-.int10: int 10h
-        jmp .back
-.int11: int 11h
-        jmp .back
-.int16: int 16h
-        jmp .back
-.int1A: int 1Ah
-        jmp .back
-.int1B: int 1Bh
-        jmp .back
-.int1C: int 1Ch
-        jmp .back
-.int23: int 23h
-        jmp .back
-.int24: int 24h
+        RAISERS RAISED
 .back:
-        pushf
-        push bp
-        push si
-        mov bp, sp
-        mov si, [bp+6]                  ; the block (SS is the program's)
-        push ds
-        push ss
-        pop ds
-        mov [si], ax
-        mov [si+2], bx
-        mov [si+4], cx
-        mov [si+6], dx
-        mov [si+10], di
-        pop ax                          ; DS as the service left it
-        pop word [si+8]
-        pop word [si+12]
-        pop word [si+14]
+        STORE_REGS 0
         add sp, 2
-        pop ds
-        pop es
-        pop edi
-        pop esi
-        pop ebx
-        pop ebp
-        o32 ret
+        LEAVE_CALL
 
 ; void dosInt21(DosRegs *r): AX-DX, SI, DI, DS and ES from the block,
 ; interrupt 21h, and all of them and the flags back into the block.
 ; DosRegs: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
 dosInt21:
-        push ebp
-        push ebx
-        push esi
-        push edi
-        push es
-        push ds
-        mov bp, sp                      ; r at bp+24
+        ENTER_CALL                      ; r at bp+24
         mov bx, [bp+24]
         push bx
         mov ax, [bx]
@@ -240,34 +236,18 @@ dosInt21:
         pop word [bx+12]
         pop word [bx+16]
         add sp, 2
-        pop ds
-        pop es
-        pop edi
-        pop esi
-        pop ebx
-        pop ebp
-        o32 ret
+        LEAVE_CALL
 
 ; void farCallInterrupt(uint32_t target, Regs *regs): enters the far
 ; handler target (segment high, offset low) as an interrupt would, with the
 ; registers of the block, and stores them back after its iret.
 farCallInterrupt:
-        push ebp
-        push ebx
-        push esi
-        push edi
-        push es
-        push ds
-        mov bp, sp                      ; target at bp+24, regs at bp+28
+        ENTER_CALL                      ; target at bp+24, regs at bp+28
         mov si, [bp+28]
         push si                         ; bp-2: the block
         push word [bp+26]               ; bp-4: target segment
         push word [bp+24]               ; bp-6: target offset
-        mov ax, [si]
-        mov bx, [si+2]
-        mov cx, [si+4]
-        mov dx, [si+6]
-        mov di, [si+10]
+        LOAD_AX_TO_DI
         push word [si+12]               ; bp-8: BP of the block
         mov si, [si+8]
         pushf                           ; the interrupt's frame
@@ -279,28 +259,6 @@ farCallInterrupt:
         mov bp, [bp-8]
         retf                            ; into the handler; its iret comes back
 .done:
-        pushf
-        push bp
-        push si
-        mov bp, sp                      ; block at bp+12
-        mov si, [bp+12]
-        push ds
-        push ss
-        pop ds
-        mov [si], ax
-        mov [si+2], bx
-        mov [si+4], cx
-        mov [si+6], dx
-        mov [si+10], di
-        pop ax
-        pop word [si+8]
-        pop word [si+12]
-        pop word [si+14]
+        STORE_REGS 6                    ; past BP of the block and the target
         add sp, 8
-        pop ds
-        pop es
-        pop edi
-        pop esi
-        pop ebx
-        pop ebp
-        o32 ret
+        LEAVE_CALL

@@ -58,6 +58,24 @@ B_OLDSS equ 24
 B_SWITCHED equ 26
 B_SIZE equ 28
 
+; The registers a handler sees and may change: their place in the saved
+; frame and in the block, pair by pair.
+%define REGISTERS F_EAX, B_AX, F_EBX, B_BX, F_ECX, B_CX, F_EDX, B_DX, F_ESI, B_SI, F_EDI, B_DI, F_EBP, B_BP
+%macro FRAME_TO_BLOCK 2-*
+%rep %0 / 2
+        mov ax, [fs:bp+%1]
+        mov [di+%2], ax
+%rotate 2
+%endrep
+%endmacro
+%macro BLOCK_TO_FRAME 2-*
+%rep %0 / 2
+        mov ax, [di+%2]
+        mov [fs:bp+%1], ax
+%rotate 2
+%endrep
+%endmacro
+
 section .data
 slotEntries:
 %assign i 0
@@ -109,20 +127,7 @@ stubCommon:
         mov [di+B_OLDSS], bx
         mov [di+B_SWITCHED], dx
         mov fs, bx
-        mov ax, [fs:bp+F_EAX]
-        mov [di+B_AX], ax
-        mov ax, [fs:bp+F_EBX]
-        mov [di+B_BX], ax
-        mov ax, [fs:bp+F_ECX]
-        mov [di+B_CX], ax
-        mov ax, [fs:bp+F_EDX]
-        mov [di+B_DX], ax
-        mov ax, [fs:bp+F_ESI]
-        mov [di+B_SI], ax
-        mov ax, [fs:bp+F_EDI]
-        mov [di+B_DI], ax
-        mov ax, [fs:bp+F_EBP]
-        mov [di+B_BP], ax
+        FRAME_TO_BLOCK REGISTERS
         mov ax, [fs:bp+F_FLAGS]
         mov [di+B_FLAGS], ax
         mov dword [di+B_TARGET], 0
@@ -138,20 +143,7 @@ stubCommon:
         mov word [di+B_MARK], 0
         mov bp, [di+B_OLDSP]
         mov fs, [di+B_OLDSS]
-        mov ax, [di+B_AX]
-        mov [fs:bp+F_EAX], ax
-        mov ax, [di+B_BX]
-        mov [fs:bp+F_EBX], ax
-        mov ax, [di+B_CX]
-        mov [fs:bp+F_ECX], ax
-        mov ax, [di+B_DX]
-        mov [fs:bp+F_EDX], ax
-        mov ax, [di+B_SI]
-        mov [fs:bp+F_ESI], ax
-        mov ax, [di+B_DI]
-        mov [fs:bp+F_EDI], ax
-        mov ax, [di+B_BP]
-        mov [fs:bp+F_EBP], ax
+        BLOCK_TO_FRAME REGISTERS
         mov ax, [di+B_FLAGS]
         and ax, FLAGS_SET
         and word [fs:bp+F_FLAGS], FLAGS_KEPT
