@@ -124,6 +124,7 @@ const Case cases[] = {
     {"shift-F1", "\x1b[1;2P", {0x5400}},
     {"ctrl-F2", "\x1b[1;5Q", {0x5F00}},
     {"alt-F10", "\x1b[21;3~", {0x7100}},
+    {"meta-F10 as alt", "\x1b[21;9~", {0x7100}},
     {"shift-F10", "\x1b[21;2~", {0x5D00}},
     {"rxvt alt-F1", "\x1b\x1b[11~", {0x6800}},
     {"F11 (enhanced only)", "\x1b[23~", {}},

@@ -2,6 +2,7 @@
 // of file and error states, and failures that must not pass as success.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,19 @@ TEST_F(Streams, LargeAndOddTransfersInOneCall) {
     EXPECT_EQ(streamClose(in), 0);
     back.resize(size);
     EXPECT_TRUE(back == data);
+}
+
+// A count whose size in bytes does not fit a size_t reads what there is:
+// the product is not allowed to wrap round to a few bytes.
+TEST_F(Streams, CountsBeyondTheAddressSpaceReadToTheEnd) {
+    writeHost(c_ + "/TEN.BIN", "0123456789");
+    Stream *in = streamOpen("TEN.BIN", "rb");
+    ASSERT_NE(in, nullptr);
+    char back[16] = {};
+    EXPECT_EQ(streamRead(back, 2, SIZE_MAX / 2 + 2, in), 5u); // 2 x that wraps to 2
+    EXPECT_EQ(std::string(back), "0123456789");
+    EXPECT_NE(streamEof(in), 0);
+    EXPECT_EQ(streamClose(in), 0);
 }
 
 TEST_F(Streams, OpenFailures) {

@@ -96,10 +96,21 @@ TEST(PacingProbe, CountsAccessesOutsideAFreshRetrace) {
         while (!(inPort(CGA_STATUS_PORT) & STATUS_RETRACE)) {
         }
         pokeWord(0xB800, 6, 0x0741); // interrupts open
+        // A retrace seen again, not seen beginning: the first loop of
+        // retraceBegin left out.
+        while (inPort(CGA_STATUS_PORT) & STATUS_RETRACE) {
+        }
+        disableInterrupts();
+        while (!(inPort(CGA_STATUS_PORT) & STATUS_RETRACE)) {
+        }
+        pokeWord(0xB800, 8, 0x0741);   // paced
+        (void)inPort(CGA_STATUS_PORT); // still the retrace
+        pokeWord(0xB800, 10, 0x0741);
+        enableInterrupts();
     });
     vpc::VideoPacing after = vpc::videoPacing();
-    EXPECT_EQ(after.accesses - before.accesses, 4u);
-    EXPECT_EQ(after.unpaced - before.unpaced, 3u);
+    EXPECT_EQ(after.accesses - before.accesses, 6u);
+    EXPECT_EQ(after.unpaced - before.unpaced, 4u);
 }
 
 } // namespace
