@@ -385,10 +385,14 @@ class TerminalKeyDecoder : public KeyDecoder {
     // one without its end within a sequence's length is no report, and
     // its ESC P is dropped.
     size_t decodeDeviceString(bool timedOut) {
+        const size_t lastEnd = 2 + MAX_SEQUENCE; // where its ESC \ may start at the latest
         size_t end = buf_.find("\x1b\\", 2);
-        if (end == std::string::npos || end > 2 + MAX_SEQUENCE) {
-            if (buf_.size() <= 2 + MAX_SEQUENCE && !timedOut) return 0;
-            return buf_.size() <= 2 + MAX_SEQUENCE ? buf_.size() : 2;
+        if (end == std::string::npos || end > lastEnd) {
+            // Until the buffer holds the longest report, its end may still
+            // arrive, whichever way the bytes were cut into pieces.
+            bool mayEnd = buf_.size() < lastEnd + 2;
+            if (mayEnd && !timedOut) return 0;
+            return mayEnd ? buf_.size() : 2;
         }
         // A valid DECRQSS answer for DECSCUSR: "1$r", the style, " q".
         std::string body = buf_.substr(2, end - 2);

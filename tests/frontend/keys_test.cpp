@@ -260,6 +260,9 @@ TEST(KeyDecoder, CursorStyleReportIsNoKey) {
         {{"\x1bP1$r\"m\x1b\\n"}, {0x316E}, -1},
         {{"\x1bP"}, {0x1900}, -1},
         {{"\x1bP1$r5"}, {}, -1},
+        // The longest report, its ESC arriving last of one piece and its
+        // backslash first of the next: still one report, no keys.
+        {{"\x1bP" + std::string(32, 'x') + "\x1b", "\\y"}, {0x1579}, -1},
     };
     for (auto &c : cases) {
         auto d = frontend::makeTerminalKeyDecoder(true);
