@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "platform/dosfs/attributes.h"
@@ -19,6 +20,16 @@ namespace fs = std::filesystem;
 using fetest::Tmux;
 
 const char TERMS_PROMPT[] = "Press Y if you agree to these terms";
+
+// The sample's normal files: the ones an installation copies.
+const char *const SAMPLE_FILES[] = {"ASHFALL.DAT", "FONT.BIN",  "KELD.CFG",
+                                    "LEVELS.PAK",  "MUSIC.DAT", "README.TXT"};
+
+// A key to send and the text it brings on the screen.
+struct Step {
+    const char *key;
+    const char *text;
+};
 
 // A CD with \KELDINST holding the sample's files, a subdirectory and a
 // hidden file; a hard disk; and the script that runs keldinst on them in
@@ -54,18 +65,45 @@ class TerminalTest : public testing::Test {
                "printf 'after\\n'\n"
                "exec sleep 120\n";
     }
-    std::string drives(const std::string &cdLetter = "D") {
-        return "--cdrom " + cdLetter + "=" + cd + " --drive C=" + hd;
+    std::string drives(const std::string &cdLetter = "D") { return drives(cdLetter, cd); }
+    std::string drives(const std::string &cdLetter, const std::string &disc) {
+        return "--cdrom " + cdLetter + "=" + disc + " --drive C=" + hd;
+    }
+    // Sends each step's key in turn and waits for its text.
+    static testing::AssertionResult press(Tmux &t, std::initializer_list<Step> steps) {
+        for (const Step &step : steps) {
+            t.sendKeys({step.key});
+            if (!t.waitForText(step.text))
+                return testing::AssertionFailure()
+                       << "after " << step.key << ", no \"" << step.text << "\"\n"
+                       << t.capture();
+        }
+        return testing::AssertionSuccess();
+    }
+    // Agrees to the terms: the source drive prompt shows.
+    static testing::AssertionResult toSourcePrompt(Tmux &t) {
+        if (!t.waitForText(TERMS_PROMPT)) return testing::AssertionFailure() << t.capture();
+        return press(t, {{"y", "Source Drive"}});
     }
     // Agrees to the terms and takes the CD-ROM drive offered: the target
     // prompt shows.
     static testing::AssertionResult toTargetPrompt(Tmux &t) {
-        if (!t.waitForText(TERMS_PROMPT)) return testing::AssertionFailure() << t.capture();
-        t.sendKeys({"y"});
-        if (!t.waitForText("Source Drive")) return testing::AssertionFailure() << t.capture();
+        testing::AssertionResult atSource = toSourcePrompt(t);
+        if (!atSource) return atSource;
+        return press(t, {{"Enter", "Target Drive"}});
+    }
+    // Esc at a drive prompt: "Installation Cancelled.", left with Enter.
+    static void cancel(Tmux &t) {
+        ASSERT_TRUE(press(t, {{"Escape", "Installation Cancelled."}}));
         t.sendKeys({"Enter"});
-        if (!t.waitForText("Target Drive")) return testing::AssertionFailure() << t.capture();
-        return testing::AssertionSuccess();
+        EXPECT_EQ(status(t), 255);
+    }
+    // Each of the sample's normal files is on the hard disk, byte for byte.
+    void expectSampleFilesInstalled() {
+        for (const char *name : SAMPLE_FILES)
+            EXPECT_EQ(fetest::readFile(hd + "/KELD/" + name),
+                      fetest::readFile(cd + "/KELDINST/" + name))
+                << name;
     }
     static int status(Tmux &t) {
         EXPECT_TRUE(t.waitForFile("status")) << t.capture();
@@ -78,17 +116,11 @@ class TerminalTest : public testing::Test {
     // keldinst with nothing at later as its CD: "Drive not ready", until
     // disc (a folder or an image) is moved there and Retry installs from it.
     void installOnceTheDiscIsIn(const std::string &disc, const std::string &later) {
-        Tmux t(script("--cdrom D=" + later + " --drive C=" + hd));
-        ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-        t.sendKeys({"y"});
-        ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-        t.sendKeys({"Enter"});
-        ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
-        t.sendKeys({"Enter"});
-        ASSERT_TRUE(t.waitForText("Drive not ready")) << t.capture();
+        Tmux t(script(drives("D", later)));
+        ASSERT_TRUE(toTargetPrompt(t));
+        ASSERT_TRUE(press(t, {{"Enter", "Drive not ready"}}));
         fs::rename(disc, later);
-        t.sendKeys({"r"});
-        ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+        ASSERT_TRUE(press(t, {{"r", "Installation Successful."}}));
         t.sendKeys({"Enter"});
         EXPECT_EQ(status(t), 0);
         EXPECT_EQ(fetest::readFile(hd + "/KELD/KELD.CFG"),
@@ -182,8 +214,7 @@ TEST_F(TerminalTest, MonochromeAdapterShowsNoColours) {
 TEST_F(TerminalTest, WholeInstallationByKeys) {
     Tmux t(script(drives("E")));
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Enter the letter for your CD-ROM Drive")) << t.capture();
+    ASSERT_TRUE(press(t, {{"y", "Enter the letter for your CD-ROM Drive"}}));
     // The cursor stands in the edit field.
     std::string screen = t.capture();
     size_t field = screen.find("[D");
@@ -191,24 +222,16 @@ TEST_F(TerminalTest, WholeInstallationByKeys) {
     size_t lineStart = screen.rfind('\n', field) + 1;
     int row = int(std::count(screen.begin(), screen.begin() + long(lineStart), '\n'));
     EXPECT_EQ(t.display("#{cursor_flag} #{cursor_y}"), "1 " + std::to_string(row));
-    t.sendKeys({"E"});
-    ASSERT_TRUE(t.waitForText("[E")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Enter the letter for your Hard Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+    ASSERT_TRUE(press(t, {{"E", "[E"},
+                          {"Enter", "Enter the letter for your Hard Drive"},
+                          {"Enter", "Installation Successful."}}));
     t.sendKeys({"Enter"});
     EXPECT_EQ(status(t), 0);
     expectRestored(t);
 
     // Every normal file, byte for byte; not the subdirectory, not the
     // hidden file.
-    for (const char *name :
-         {"ASHFALL.DAT", "FONT.BIN", "KELD.CFG", "LEVELS.PAK", "MUSIC.DAT", "README.TXT"}) {
-        EXPECT_EQ(fetest::readFile(hd + "/KELD/" + name),
-                  fetest::readFile(cd + "/KELDINST/" + name))
-            << name;
-    }
+    expectSampleFilesInstalled();
     EXPECT_FALSE(fs::exists(hd + "/KELD/SAVES"));
     if (hiddenMarked) {
         EXPECT_FALSE(fs::exists(hd + "/KELD/DISC.ID"));
@@ -235,14 +258,9 @@ class ImageTerminalTest : public TerminalTest {
 };
 
 TEST_F(ImageTerminalTest, WholeInstallationFromAnImage) {
-    Tmux t(script("--cdrom D=" + image + " --drive C=" + hd));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+    Tmux t(script(drives("D", image)));
+    ASSERT_TRUE(toTargetPrompt(t));
+    ASSERT_TRUE(press(t, {{"Enter", "Installation Successful."}}));
     t.sendKeys({"Enter"});
     EXPECT_EQ(status(t), 0);
     expectRestored(t);
@@ -255,11 +273,7 @@ TEST_F(ImageTerminalTest, WholeInstallationFromAnImage) {
     EXPECT_EQ(installed,
               (std::vector<std::string>{"ASHFALL.DAT", "FONT.BIN", "KELD.CFG", "LEVELS.PAK",
                                         "MUSIC.DAT", "README.TXT", "READ_ME_.TXT"}));
-    for (const char *name :
-         {"ASHFALL.DAT", "FONT.BIN", "KELD.CFG", "LEVELS.PAK", "MUSIC.DAT", "README.TXT"})
-        EXPECT_EQ(fetest::readFile(hd + "/KELD/" + name),
-                  fetest::readFile(cd + "/KELDINST/" + name))
-            << name;
+    expectSampleFilesInstalled();
     EXPECT_EQ(fetest::readFile(hd + "/KELD/READ_ME_.TXT"),
               fetest::readFile(cd + "/KELDINST/Read Me First.txt"));
 }
@@ -278,20 +292,12 @@ TEST_F(ImageTerminalTest, DamagedImageIsAReadFault) {
     size_t at = bytes.find(first);
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(truncate(image.c_str(), off_t(at + 10)), 0);
-    Tmux t(script("--cdrom D=" + image + " --drive C=" + hd));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Read fault")) << t.capture();
-    t.sendKeys({"r"});
-    ASSERT_TRUE(t.waitForText("Read fault")) << t.capture();
-    t.sendKeys({"a"});
-    ASSERT_TRUE(t.waitForText("Error copying file!")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Installation Failed.")) << t.capture();
+    Tmux t(script(drives("D", image)));
+    ASSERT_TRUE(toTargetPrompt(t));
+    ASSERT_TRUE(press(t, {{"Enter", "Read fault"},
+                          {"r", "Read fault"},
+                          {"a", "Error copying file!"},
+                          {"Enter", "Installation Failed."}}));
     t.sendKeys({"Enter"});
     EXPECT_EQ(status(t), 255);
     expectRestored(t);
@@ -299,13 +305,9 @@ TEST_F(ImageTerminalTest, DamagedImageIsAReadFault) {
 
 TEST_F(TerminalTest, EscAtThePromptCancels) {
     Tmux t(script(drives()));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Escape"});
-    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
-    t.sendKeys({"Enter"});
-    EXPECT_EQ(status(t), 255);
+    ASSERT_TRUE(toSourcePrompt(t));
+    cancel(t);
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(fs::exists(hd + "/KELD"));
     expectRestored(t);
 }
@@ -314,9 +316,7 @@ TEST_F(TerminalTest, EscAtThePromptCancels) {
 // throws away what is typed meanwhile, so the test types until a key counts.
 TEST_F(TerminalTest, BeepRingsTheBellOnce) {
     Tmux t(script(drives()));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    ASSERT_TRUE(toSourcePrompt(t));
     EXPECT_EQ(t.bells(), 0);
     t.sendKeys({"F1"});
     ASSERT_TRUE(t.waitFor([&](const std::string &) { return t.bells() >= 1; })) << t.capture();
@@ -327,10 +327,7 @@ TEST_F(TerminalTest, BeepRingsTheBellOnce) {
     }
     ASSERT_TRUE(typed) << t.capture();
     EXPECT_EQ(t.bells(), 1);
-    t.sendKeys({"Escape"});
-    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
-    t.sendKeys({"Enter"});
-    EXPECT_EQ(status(t), 255);
+    cancel(t);
 }
 
 // Ctrl-C and Ctrl-\ are keys of the program, not signals: the terms screen
@@ -389,12 +386,9 @@ TEST_F(TerminalTest, StopAndContinue) {
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
     EXPECT_EQ(t.display("#{alternate_on}"), "1");
     EXPECT_EQ(t.capture().find("╔═══"), 0u) << t.capture();
-    t.sendKeys({"y"}); // raw again: one key without Enter goes on
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Escape"});
-    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
-    t.sendKeys({"Enter"});
-    EXPECT_EQ(status(t), 255);
+    // Raw again: one key without Enter goes on.
+    ASSERT_TRUE(press(t, {{"y", "Source Drive"}}));
+    cancel(t);
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItGrows) {
@@ -411,9 +405,7 @@ TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItGrows) {
 // everything else in ASCII.
 TEST_F(TerminalTest, NonUtf8LocaleDrawsLinesWithoutMojibake) {
     Tmux t(script(drives()), 80, 25, {"LC_ALL=C", "LANG=C"});
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
+    ASSERT_TRUE(toSourcePrompt(t));
     // Nothing but ASCII reaches the terminal; the lines come from its
     // alternate character set (between SO and SI).
     std::string raw = t.capture(true);
@@ -429,10 +421,7 @@ TEST_F(TerminalTest, NonUtf8LocaleDrawsLinesWithoutMojibake) {
     EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(rows[10][34].text[0])))
         << raw; // the title is text
     EXPECT_NE(t.capture().find("Enter the letter for your CD-ROM Drive"), std::string::npos);
-    t.sendKeys({"Escape"});
-    ASSERT_TRUE(t.waitForText("Installation Cancelled.")) << t.capture();
-    t.sendKeys({"Enter"});
-    EXPECT_EQ(status(t), 255);
+    cancel(t);
 }
 
 // A command line keldinst cannot use, or no terminal on standard output:
@@ -467,15 +456,9 @@ TEST_F(TerminalTest, DriveWithoutDiscThenRetry) {
 TEST_F(TerminalTest, WithoutDriveOptionsCIsTheCurrentDirectory) {
     fs::create_directories(hd + "/KELD");
     Tmux t(script("", "cd \"" + hd + "\"\n"));
-    ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
-    t.sendKeys({"y"});
-    ASSERT_TRUE(t.waitForText("Source Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Target Drive")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Target directory already exists")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Installation Failed.")) << t.capture();
+    ASSERT_TRUE(toTargetPrompt(t));
+    ASSERT_TRUE(press(
+        t, {{"Enter", "Target directory already exists"}, {"Enter", "Installation Failed."}}));
     t.sendKeys({"Enter"});
     EXPECT_EQ(status(t), 255);
 }
@@ -491,8 +474,7 @@ TEST_F(TerminalTest, HardDiskSwappedForALinkStaysTheDisk) {
     ASSERT_TRUE(toTargetPrompt(t));
     fs::rename(hd, root + "/hd.old");
     fs::create_directory_symlink("other", hd);
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Installation Successful.")) << t.capture();
+    ASSERT_TRUE(press(t, {{"Enter", "Installation Successful."}}));
     t.sendKeys({"Enter"});
     EXPECT_EQ(status(t), 0);
     EXPECT_EQ(fetest::readFile(other + "/KELD/KELD.CFG"), "PRECIOUS");
@@ -506,10 +488,7 @@ TEST_F(TerminalTest, HardDiskSwappedForALinkStaysTheDisk) {
 TEST_F(TerminalTest, FileSizeLimitFailsTheCopyInItsBox) {
     Tmux t(script(drives(), "trap '' XFSZ\nulimit -f 20\n"));
     ASSERT_TRUE(toTargetPrompt(t));
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Error copying file!")) << t.capture();
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForText("Installation Failed.")) << t.capture();
+    ASSERT_TRUE(press(t, {{"Enter", "Error copying file!"}, {"Enter", "Installation Failed."}}));
     t.sendKeys({"Enter"});
     EXPECT_EQ(status(t), 255);
     expectRestored(t);
