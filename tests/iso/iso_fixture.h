@@ -40,6 +40,18 @@ const time_t SAMPLE_TIME = 981173106;
 const uint16_t SAMPLE_DOS_DATE = (21 << 9) | (2 << 5) | 3;
 const uint16_t SAMPLE_DOS_TIME = (4 << 11) | (5 << 5) | 3;
 
+// The sample CD's files under dir: SECRET.TXT (for the image to hide), a
+// file of exactly 10240 bytes and one over 64 KiB, a long name beside the
+// 8.3 ones, and a subdirectory.
+inline void writeSampleFiles(const std::string &dir) {
+    writeHost(dir + "/README.TXT", "Read me.\r\n");
+    writeHost(dir + "/SECRET.TXT", "hidden\r\n");
+    writeHost(dir + "/TENK.BIN", bytesOf(10240, 1));
+    writeHost(dir + "/BIG.BIN", bytesOf(70001, 2));
+    writeHost(dir + "/A Long Name For Joliet.txt", "long\r\n");
+    writeHost(dir + "/SUB/INNER.TXT", "inner\r\n");
+}
+
 class IsoTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -52,14 +64,9 @@ class IsoTest : public ::testing::Test {
         fs::remove_all(root_, ec);
     }
 
-    // The sample CD's tree under tree_.
+    // The sample CD's tree under tree_, README.TXT at SAMPLE_TIME.
     void makeSampleTree() {
-        writeHost(tree_ + "/README.TXT", "Read me.\r\n");
-        writeHost(tree_ + "/SECRET.TXT", "hidden\r\n");
-        writeHost(tree_ + "/TENK.BIN", bytesOf(10240, 1));
-        writeHost(tree_ + "/BIG.BIN", bytesOf(70001, 2));
-        writeHost(tree_ + "/A Long Name For Joliet.txt", "long\r\n");
-        writeHost(tree_ + "/SUB/INNER.TXT", "inner\r\n");
+        writeSampleFiles(tree_);
         struct timespec times[2] = {{SAMPLE_TIME, 0}, {SAMPLE_TIME, 0}};
         utimensat(AT_FDCWD, (tree_ + "/README.TXT").c_str(), times, 0);
     }

@@ -8,12 +8,11 @@
 #include <string>
 
 #include "platform/host/long_transfers.h"
+#include "tests/iso/iso_fixture.h"
 #include "tests/platform/dos_fixture.h"
-#include "tests/support/iso_builder.h"
 
 namespace {
 
-using dos_test::bytesOf;
 using dos_test::DosTest;
 namespace fs = std::filesystem;
 
@@ -25,12 +24,7 @@ class ImageDrive : public DosTest {
     void SetUp() override {
         DosTest::SetUp();
         tree_ = root_ + "/tree";
-        writeHost(tree_ + "/KELDINST/README.TXT", "Read me.\r\n");
-        writeHost(tree_ + "/KELDINST/SECRET.TXT", "hidden\r\n");
-        writeHost(tree_ + "/KELDINST/TENK.BIN", bytesOf(10240, 1));
-        writeHost(tree_ + "/KELDINST/BIG.BIN", bytesOf(70001, 2));
-        writeHost(tree_ + "/KELDINST/A Long Name For Joliet.txt", "long\r\n");
-        writeHost(tree_ + "/KELDINST/SUB/INNER.TXT", "inner\r\n");
+        iso_test::writeSampleFiles(tree_ + "/KELDINST");
         image_ = root_ + "/cd.iso";
         build(image_);
         map('C', vpc::DriveKind::FixedDisk);
