@@ -121,14 +121,30 @@ void compare(const std::string &keldinst, const char *what, int files, uint32_t 
     std::filesystem::create_directories(cpTarget);
     settle();
     std::vector<double> install, copy, loop, inProcess;
-    // The first round warms the caches and is not counted.
-    for (int i = 0; i <= reps; i++) {
-        double c = timeCopy(cd + "/KELDINST", cpTarget + "/KELD");
+    auto copyOnce = [&] {
+        double t = timeCopy(cd + "/KELDINST", cpTarget + "/KELD");
         removeTree(cpTarget + "/KELD");
         settle();
-        double k = timeInstall(keldinst, cd, hd);
+        return t;
+    };
+    auto installOnce = [&] {
+        double t = timeInstall(keldinst, cd, hd);
         removeTree(hd + "/KELD");
         settle();
+        return t;
+    };
+    // The first round warms the caches and is not counted; cp and the
+    // installer take turns at going first, so that neither always runs
+    // on what the other left behind.
+    for (int i = 0; i <= reps; i++) {
+        double c, k;
+        if (i % 2) {
+            k = installOnce();
+            c = copyOnce();
+        } else {
+            c = copyOnce();
+            k = installOnce();
+        }
         double l = timeLoop(cd + "/KELDINST", cpTarget + "/KELD");
         removeTree(cpTarget + "/KELD");
         settle();

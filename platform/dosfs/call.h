@@ -13,12 +13,16 @@ namespace vpc::dosimpl {
 
 // Start of every DOS call: delivery point and a waiting Ctrl-C.
 void enterCall();
+// Start of every attempt: what the last one saw of the drives' paths is
+// looked at anew.
+void beginAttempt();
 
 // Runs attempt (returning an Outcome) as op on drive until it does not end
 // in a critical error answered Retry; the DOS error code, 0 on success.
 template <class F> int16_t dosAttempts(FaultOp op, int drive, F attempt) {
     for (;;) {
         FaultKind kind;
+        beginAttempt();
         Outcome o = takeFault(op, drive, &kind) ? faultOutcome(kind, op) : attempt();
         if (!o.critical) return o.error;
         if (!askRetry(drive, o)) return DOSERR_FAIL_ON_INT24;

@@ -76,13 +76,20 @@ bool noDisc(int err) {
     return err == ENOENT || err == ENOTDIR || err == ELOOP;
 }
 
+// The look at a drive's path kept for the rest of the attempt.
+struct PathLook {
+    int drive = -1;
+    int err = 0;
+    struct stat st {};
+};
+PathLook keptLook;
+
 // A CD-ROM's root as the drive's path shows it now. The directory held is
 // kept while the path still names it; another directory there is another
 // disc, opened without following any symbolic link; nothing there, or
 // anything but a directory, is no disc.
 Outcome currentCdRoot(Drive &d, bool write, struct stat *st) {
-    if (lstat(d.hostDir.c_str(), st) != 0) {
-        int err = errno;
+    if (int err = lookAtPath(int(&d - drives), st, false)) {
         if (!noDisc(err)) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
         releaseRoot(&d);
         return criticalError(2, write);
@@ -120,6 +127,26 @@ Fd &Fd::operator=(Fd &&o) noexcept {
 
 Fd::~Fd() {
     if (fd_ >= 0 && owned_) close(fd_);
+}
+
+int lookAtPath(int drive, struct stat *st, bool keep) {
+    if (keptLook.drive == drive) {
+        *st = keptLook.st;
+        int err = keptLook.err;
+        if (!keep) keptLook.drive = -1;
+        return err;
+    }
+    int err = lstat(drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
+    if (keep) {
+        keptLook.drive = drive;
+        keptLook.err = err;
+        keptLook.st = *st;
+    }
+    return err;
+}
+
+void forgetPathLook() {
+    keptLook.drive = -1;
 }
 
 int openHostDirectory(const char *path, bool followLinks) {

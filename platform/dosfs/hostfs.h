@@ -54,6 +54,13 @@ struct HostEntry {
     uint16_t time = 0, date = 0; // DOS encoding of the modification time
 };
 
+// The path of drive looked at without following a link (lstat): 0 or an
+// errno. A look made with keep answers the next one for the same drive
+// until one without keep takes it, or the attempt ends (forgetPathLook):
+// within one attempt, whether the path holds an image and what medium it
+// holds are one look at it.
+int lookAtPath(int drive, struct stat *st, bool keep);
+void forgetPathLook();
 // Opens the host directory path, following symbolic links only when
 // asked; -1 with errno.
 int openHostDirectory(const char *path, bool followLinks);

@@ -64,7 +64,7 @@ bool isImageDrive(int drive) {
     // takes either.
     const Drive &d = drives[drive];
     struct stat st;
-    return d.kind == DriveKind::CdRom && lstat(d.hostDir.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return d.kind == DriveKind::CdRom && lookAtPath(drive, &st, true) == 0 && S_ISREG(st.st_mode);
 }
 
 Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) {
@@ -72,11 +72,10 @@ Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) 
     // The path is looked at without following a symbolic link, as a
     // directory drive's is.
     struct stat st;
-    if (lstat(d.hostDir.c_str(), &st) != 0) {
+    if (int err = lookAtPath(drive, &st, false)) {
         images[drive].reset();
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-            return criticalError(NOT_READY, write);
-        return fromErrno(errno, write, DOSERR_PATH_NOT_FOUND);
+        if (err == ENOENT || err == ENOTDIR || err == ELOOP) return criticalError(NOT_READY, write);
+        return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
     }
     // No file (a link too), or an empty one, is no disc.
     if (!S_ISREG(st.st_mode) || st.st_size == 0) {
