@@ -64,6 +64,33 @@ int16_t parseTarget(const char *path, Target *t, int16_t badName) {
     return t->name.empty() ? badName : 0;
 }
 
+// The start of a read or a write: nothing done yet, and the handle's drive
+// when the handle is open for that; otherwise the error.
+int16_t startTransfer(uint16_t handle, bool write, uint32_t *done, int *drive) {
+    enterCall();
+    if (done) *done = 0;
+    Handle *h = lookupHandle(handle);
+    if (!h) return DOSERR_INVALID_HANDLE;
+    if (!(write ? h->canWrite : h->canRead)) return DOSERR_ACCESS_DENIED;
+    *drive = h->drive;
+    return 0;
+}
+
+// Moves the bytes from *moved up to count with one read or write call at a
+// time, step(at) moving what is left from at: until all are moved, the end
+// of the file, or (writing) a full disk, when DOS reports the bytes moved.
+template <typename Step> Outcome moveBytes(bool write, uint32_t count, uint32_t *moved, Step step) {
+    while (*moved < count) {
+        ssize_t n = step(*moved);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && write && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
+        if (n < 0) return fromErrno(errno, write, DOSERR_ACCESS_DENIED);
+        if (n == 0) break;
+        *moved += uint32_t(n);
+    }
+    return success();
+}
+
 bool writeProtected(int drive) {
     return drives[drive].kind == DriveKind::CdRom;
 }
@@ -213,14 +240,11 @@ int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *don
 }
 
 int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) {
-    enterCall();
-    if (done) *done = 0;
-    Handle *h = lookupHandle(handle);
-    if (!h) return DOSERR_INVALID_HANDLE;
-    if (!h->canRead) return DOSERR_ACCESS_DENIED;
+    int drive = 0;
+    int16_t err = startTransfer(handle, false, done, &drive);
+    if (err) return err;
     uint32_t got = 0;
-    int drive = h->drive;
-    int16_t err = dosAttempts(FaultOp::Read, drive, [&] {
+    err = dosAttempts(FaultOp::Read, drive, [&] {
         if (drives[drive].kind == DriveKind::CdRom) {
             Outcome o = checkMedium(drive, false); // the disc is still in
             if (o.critical || o.error) return o;
@@ -228,28 +252,20 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
         if (cur->fd < 0) return readImageFile(&cur->imageFile, buf, count, &got);
-        while (got < count) {
-            ssize_t n = read(cur->fd, static_cast<uint8_t *>(buf) + got, count - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fromErrno(errno, false, DOSERR_ACCESS_DENIED);
-            if (n == 0) break;
-            got += uint32_t(n);
-        }
-        return success();
+        return moveBytes(false, count, &got, [&](uint32_t at) {
+            return read(cur->fd, static_cast<uint8_t *>(buf) + at, count - at);
+        });
     });
     if (done) *done = got;
     return err;
 }
 
 int16_t dosWriteLong(uint16_t handle, const void *buf, uint32_t count, uint32_t *done) {
-    enterCall();
-    if (done) *done = 0;
-    Handle *h = lookupHandle(handle);
-    if (!h) return DOSERR_INVALID_HANDLE;
-    if (!h->canWrite) return DOSERR_ACCESS_DENIED;
+    int drive = 0;
+    int16_t err = startTransfer(handle, true, done, &drive);
+    if (err) return err;
     uint32_t put = 0;
-    int drive = h->drive;
-    int16_t err = dosAttempts(FaultOp::Write, drive, [&] {
+    err = dosAttempts(FaultOp::Write, drive, [&] {
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
         if (count == 0) {
@@ -259,16 +275,9 @@ int16_t dosWriteLong(uint16_t handle, const void *buf, uint32_t count, uint32_t 
                 return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
             return success();
         }
-        while (put < count) {
-            ssize_t n = write(cur->fd, static_cast<const uint8_t *>(buf) + put, count - put);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-                break; // the disk is full: DOS reports the bytes written
-            if (n < 0) return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
-            if (n == 0) break;
-            put += uint32_t(n);
-        }
-        return success();
+        return moveBytes(true, count, &put, [&](uint32_t at) {
+            return write(cur->fd, static_cast<const uint8_t *>(buf) + at, count - at);
+        });
     });
     if (done) *done = put;
     return err;
