@@ -72,21 +72,38 @@ TEST_F(HeldDrive, HardDiskSwappedForALinkMidCopy) {
 }
 
 // A hard disk whose directory is removed is not ready, and a new directory
-// of the same name is not taken for it.
+// of the same name is not taken for it: made in the root, or in a
+// directory used often enough to be held open between calls.
 TEST_F(HeldDrive, HardDiskRemovedIsNotReadyEvenWhenTheNameComesBack) {
-    std::string hd = map('C', vpc::DriveKind::FixedDisk);
-    hookCriticalErrors();
-    ASSERT_EQ(createWith("C:\\A.TXT", "a"), 0);
-    fs::remove_all(hd);
-    fs::create_directory(hd);
-    critical_.answers = {FAIL, FAIL};
-    EXPECT_EQ(createWith("C:\\B.TXT", "b"), DOSERR_FAIL_ON_INT24);
-    FindRecord rec;
-    EXPECT_EQ(dosFindFirst("C:\\*.*", 0, &rec), DOSERR_FAIL_ON_INT24);
-    ASSERT_EQ(critical_.calls.size(), 2u);
-    EXPECT_EQ(critical_.calls[0].x.di, 2) << "drive not ready";
-    EXPECT_EQ(critical_.calls[0].h.al, 2);
-    EXPECT_FALSE(fs::exists(hd + "/B.TXT"));
+    const struct {
+        const char *dir; // DOS, with its separator
+        int earlierFiles;
+    } cases[] = {{"C:\\", 1}, {"C:\\KELD\\", 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dir);
+        std::string hd =
+            map('C', vpc::DriveKind::FixedDisk, true, "hd" + std::to_string(&c - cases));
+        hookCriticalErrors();
+        std::string dir = c.dir;
+        if (dir.size() > 3) {
+            ASSERT_EQ(dosMakeDir(dir.substr(0, dir.size() - 1).c_str()), 0);
+        }
+        for (int i = 0; i < c.earlierFiles; i++) {
+            ASSERT_EQ(createWith((dir + "A" + std::to_string(i) + ".TXT").c_str(), "a"), 0);
+        }
+        fs::remove_all(hd);
+        fs::create_directories(hd + "/KELD");
+        critical_.answers = {FAIL, FAIL};
+        EXPECT_EQ(createWith((dir + "B.TXT").c_str(), "b"), DOSERR_FAIL_ON_INT24);
+        FindRecord rec;
+        EXPECT_EQ(dosFindFirst((dir + "*.*").c_str(), 0, &rec), DOSERR_FAIL_ON_INT24);
+        ASSERT_EQ(critical_.calls.size(), 2u);
+        EXPECT_EQ(critical_.calls[0].x.di, 2) << "drive not ready";
+        EXPECT_EQ(critical_.calls[0].h.al, 2);
+        EXPECT_FALSE(fs::exists(hd + "/B.TXT"));
+        EXPECT_FALSE(fs::exists(hd + "/KELD/B.TXT"));
+        critical_.calls.clear();
+    }
 }
 
 // A CD-ROM is the directory its path names, but never through a link: a
