@@ -46,6 +46,18 @@ std::string readDos(const char *path) {
     return data;
 }
 
+// Reads path three times, giving data each time (the names of a directory
+// are kept from its third use): then the names of hostDir are kept.
+testing::AssertionResult readUntilKept(const char *path, const std::string &data,
+                                       const std::string &hostDir) {
+    for (int i = 0; i < 3; i++) {
+        std::string got = readDos(path);
+        if (got != data) return testing::AssertionFailure() << path << " gave \"" << got << '"';
+    }
+    if (!namesKept(hostDir)) return testing::AssertionFailure() << "names of " << hostDir;
+    return testing::AssertionSuccess();
+}
+
 struct ChangeCase {
     const char *name;
     std::function<void(const std::string &c)> before; // the host before the first call
@@ -262,9 +274,7 @@ TEST_F(DosLookup, KeptNamesOfACdRomRootTellWhetherADiscIsIn) {
     put(e + "/keldinst/a.dat", std::string(300, 'a'));
     hookCriticalErrors();
     uint16_t h = 0;
-    for (int i = 0; i < 3; i++) // kept from the third use
-        ASSERT_EQ(readDos("E:\\KELDINST\\A.DAT"), std::string(256, 'a'));
-    ASSERT_TRUE(namesKept(e));
+    ASSERT_TRUE(readUntilKept("E:\\KELDINST\\A.DAT", std::string(256, 'a'), e));
     ASSERT_EQ(dosOpen("E:\\KELDINST\\A.DAT", 0, &h), 0);
     char buf[10];
     uint16_t done = 0;
@@ -294,9 +304,7 @@ TEST_F(DosLookup, LostNoticesForgetTheKeptNames) {
     std::string c = map('C', vpc::DriveKind::FixedDisk);
     put(c + "/dir/old.dat", "old");
     machine();
-    for (int i = 0; i < 3; i++)
-        ASSERT_EQ(readDos("C:\\DIR\\OLD.DAT"), "old");
-    ASSERT_TRUE(namesKept(c + "/dir"));
+    ASSERT_TRUE(readUntilKept("C:\\DIR\\OLD.DAT", "old", c + "/dir"));
     for (long i = 0; i <= limit; i++)
         std::ofstream(c + "/dir/not a dos name " + std::to_string(i));
     put(c + "/dir/new.dat", "new");
@@ -329,9 +337,7 @@ TEST_F(DosLookup, AChildLeavesTheParentsNoticesAlone) {
     std::string c = map('C', vpc::DriveKind::FixedDisk);
     put(c + "/dir/a.dat", "a");
     machine();
-    for (int i = 0; i < 3; i++)
-        EXPECT_EQ(readDos("C:\\DIR\\A.DAT"), "a");
-    ASSERT_TRUE(namesKept(c + "/dir"));
+    ASSERT_TRUE(readUntilKept("C:\\DIR\\A.DAT", "a", c + "/dir"));
     put(c + "/dir/c.dat", "c");
     int status = harness::runInChild([] { return readDos("C:\\DIR\\A.DAT") == "a" ? 0 : 1; });
     EXPECT_EQ(status, 0);
