@@ -30,6 +30,7 @@
 
 #include "platform/dosfs/dircache.h"
 #include "platform/dosfs/drives.h"
+#include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/names.h"
 
 namespace vpc::dosimpl {
@@ -219,27 +220,6 @@ void applyNotices(bool force = false) {
         // empty, and a further read would only say so.
         if (size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
     }
-}
-
-// Calls fn with every name in the open directory; 0 or an errno.
-template <class F> int readNames(int dirFd, F fn) {
-    int copy = dup(dirFd);
-    if (copy < 0) return errno;
-    DIR *dir = fdopendir(copy);
-    if (!dir) {
-        int err = errno;
-        close(copy);
-        return err;
-    }
-    rewinddir(dir);
-    errno = 0;
-    while (struct dirent *e = readdir(dir)) {
-        fn(e->d_name);
-        errno = 0;
-    }
-    int err = errno;
-    closedir(dir);
-    return err;
 }
 
 // Keeps the names of the directory in a slot, watched; null when it cannot

@@ -332,24 +332,11 @@ bool describeEntry(int dirFd, const std::string &host, const std::string &dos, H
 
 int listDirectory(int dirFd, std::vector<HostEntry> *out) {
     out->clear();
-    int copy = dup(dirFd);
-    if (copy < 0) return errno;
-    DIR *d = fdopendir(copy);
-    if (!d) {
-        int err = errno;
-        close(copy);
-        return err;
-    }
-    rewinddir(d);
-    errno = 0;
-    while (struct dirent *e = readdir(d)) {
-        std::string dos = dosNameOfHost(e->d_name);
+    int err = readNames(dirFd, [&](const char *name) {
+        std::string dos = dosNameOfHost(name);
         HostEntry h;
-        if (!dos.empty() && describeEntry(dirFd, e->d_name, dos, &h)) out->push_back(std::move(h));
-        errno = 0;
-    }
-    int err = errno;
-    closedir(d);
+        if (!dos.empty() && describeEntry(dirFd, name, dos, &h)) out->push_back(std::move(h));
+    });
     if (err) return err;
     // Sorted by DOS name; host names that differ only in case show once,
     // the first in byte order standing for all of them.

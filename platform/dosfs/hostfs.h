@@ -5,8 +5,11 @@
 #ifndef PLATFORM_DOSFS_HOSTFS_H
 #define PLATFORM_DOSFS_HOSTFS_H
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +93,27 @@ Outcome openDirectoryFrom(int drive, int rootFd, const std::vector<std::string> 
 // walks the path by DOS names).
 int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::string *name,
                 int flags);
+// Calls fn with every name in the open directory, from its start; 0 or an
+// errno.
+template <class F> int readNames(int dirFd, F fn) {
+    int copy = dup(dirFd);
+    if (copy < 0) return errno;
+    DIR *dir = fdopendir(copy);
+    if (!dir) {
+        int err = errno;
+        close(copy);
+        return err;
+    }
+    rewinddir(dir);
+    errno = 0;
+    while (struct dirent *e = readdir(dir)) {
+        fn(static_cast<const char *>(e->d_name));
+        errno = 0;
+    }
+    int err = errno;
+    closedir(dir);
+    return err;
+}
 // The visible entries of an open directory, sorted by DOS name, one per
 // DOS name. 0 or an errno.
 int listDirectory(int dirFd, std::vector<HostEntry> *out);
