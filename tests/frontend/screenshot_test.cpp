@@ -56,12 +56,17 @@ class Screenshot : public testing::Test {
         EXPECT_TRUE(fetest::readPng(png, &p, &error)) << error;
         return p;
     }
+    // Runs with args and a screenshot to png, expecting status: the picture.
+    fetest::Picture shot(std::vector<std::string> args, int status) {
+        args.insert(args.end(), {"--screenshot", png});
+        fetest::Result r = run(args);
+        EXPECT_EQ(r.status, status) << r.err;
+        return picture();
+    }
 };
 
 TEST_F(Screenshot, TermsScreenFrameAndBlinkingLine) {
-    fetest::Result r = run({"--keys", "", "--screenshot", png});
-    EXPECT_EQ(r.status, 3) << r.err;
-    fetest::Picture p = picture();
+    fetest::Picture p = shot({"--keys", ""}, 3);
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 400);
     // The frame's top left corner: a double line, white on red.
@@ -106,9 +111,7 @@ TEST_F(Screenshot, TermsScreenFrameAndBlinkingLine) {
 }
 
 TEST_F(Screenshot, DesktopBackdropAndCursor) {
-    fetest::Result r = run({"--keys", "y", "--screenshot", png});
-    EXPECT_EQ(r.status, 3) << r.err;
-    fetest::Picture p = picture();
+    fetest::Picture p = shot({"--keys", "y"}, 3);
     ASSERT_EQ(p.height, 400);
     // The shaded backdrop (B0h), cyan on light grey.
     EXPECT_EQ(fetest::cellPicture(p, 3, 1, 16, legend), (Lines{
@@ -153,10 +156,7 @@ TEST_F(Screenshot, DesktopBackdropAndCursor) {
 
 // --when: the first screen that shows the text, not the last key wait.
 TEST_F(Screenshot, WhenTheScreenShowsAText) {
-    fetest::Result r =
-        run({"--keys", "y,Enter,Enter,Enter", "--screenshot", png, "--when", "Copying files"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    fetest::Picture p = picture();
+    fetest::Picture p = shot({"--keys", "y,Enter,Enter,Enter", "--when", "Copying files"}, 0);
     ASSERT_EQ(p.height, 400);
     // The status line's C (of "Copying files..."), white on red; at the
     // last key wait it read "Done.".
@@ -180,7 +180,8 @@ TEST_F(Screenshot, WhenTheScreenShowsAText) {
                                                          }));
 
     fs::remove_all(hd + "/KELD");
-    r = run({"--keys", "y,Enter,Enter,Enter", "--screenshot", png, "--when", "Never shown"});
+    fetest::Result r =
+        run({"--keys", "y,Enter,Enter,Enter", "--screenshot", png, "--when", "Never shown"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "keldinst: the screen never showed 'Never shown'\n");
     EXPECT_FALSE(fs::exists(png));
@@ -189,9 +190,7 @@ TEST_F(Screenshot, WhenTheScreenShowsAText) {
 // 43 and 50 rows: cells of 8 lines, as EGA and VGA show them.
 TEST_F(Screenshot, EightLineCellsFor43And50Rows) {
     for (int rows : {43, 50}) {
-        fetest::Result r = run({"--keys", "", "--rows", std::to_string(rows), "--screenshot", png});
-        EXPECT_EQ(r.status, 3) << r.err;
-        fetest::Picture p = picture();
+        fetest::Picture p = shot({"--keys", "", "--rows", std::to_string(rows)}, 3);
         EXPECT_EQ(p.width, 640);
         EXPECT_EQ(p.height, rows * 8);
         EXPECT_EQ(fetest::cellPicture(p, 1, 1, 8, legend), (Lines{
