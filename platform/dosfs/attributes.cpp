@@ -1,7 +1,10 @@
 // DOS attributes on the host: read-only from the permission bits, hidden,
 // system and archive from an extended attribute.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -22,6 +25,37 @@ namespace {
 
 const uint8_t XATTR_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 
+// getxattrat (Linux 6.13) reads an extended attribute of a name beneath an
+// open directory in one lookup; the headers of older systems lack it.
+#if defined(SYS_getxattrat)
+const long GETXATTRAT = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__)
+const long GETXATTRAT = 464;
+#else
+const long GETXATTRAT = -1;
+#endif
+
+struct XattrArgs {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+// The extended attribute attr of name under the open directory dirFd, not
+// following a link in the last step: its length, or -1 with errno.
+ssize_t entryXattr(int dirFd, const char *name, const char *attr, char *value, size_t size) {
+    static bool unavailable = GETXATTRAT < 0;
+    if (!unavailable) {
+        XattrArgs args{reinterpret_cast<uintptr_t>(value), uint32_t(size), 0};
+        long n = syscall(GETXATTRAT, dirFd, name, AT_SYMLINK_NOFOLLOW, attr, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
+        unavailable = true; // an older kernel, or a filter refusing it
+    }
+    char path[64 + NAME_MAX];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
+    return lgetxattr(path, attr, value, size);
+}
+
 } // namespace
 
 uint8_t modeAttributes(uint32_t mode) {
@@ -31,12 +65,8 @@ uint8_t modeAttributes(uint32_t mode) {
 
 uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode) {
     uint8_t attrs = modeAttributes(mode);
-    // The entry by its name under the open directory, without following a
-    // link in the last step.
-    char path[64 + NAME_MAX];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
     char value[32];
-    ssize_t n = lgetxattr(path, DOS_ATTRIBUTE_XATTR, value, sizeof value - 1);
+    ssize_t n = entryXattr(dirFd, name, DOS_ATTRIBUTE_XATTR, value, sizeof value - 1);
     if (n > 0) {
         value[n] = 0;
         char *end = nullptr;
