@@ -85,6 +85,11 @@ class IsoTest : public ::testing::Test {
         o.hidden = {"SECRET.TXT"};
         return o;
     }
+    // The sample tree and its image, SECRET.TXT hidden: the image's path.
+    std::string makeSampleImage() {
+        makeSampleTree();
+        return makeImage(sampleOptions());
+    }
 
     std::string root_, tree_;
 };

@@ -21,6 +21,13 @@ std::shared_ptr<IsoImage> openOk(const std::string &path) {
     return image;
 }
 
+// The entry of that name among entries; null when there is none.
+const IsoEntry *named(const std::vector<IsoEntry> &entries, const std::string &name) {
+    for (const IsoEntry &e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
 // "NAME flags size" for each entry: d directory, h hidden, - none.
 std::vector<std::string> describe(const std::vector<IsoEntry> &entries) {
     std::vector<std::string> out;
@@ -76,14 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Extensions, IsoListing,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(IsoTest, DatesComeFromTheRecords) {
-    makeSampleTree();
-    auto image = openOk(makeImage(sampleOptions()));
+    auto image = openOk(makeSampleImage());
     ASSERT_TRUE(image);
     std::vector<IsoEntry> root;
     ASSERT_EQ(image->list({}, &root), IsoError::None);
-    auto readme = std::find_if(root.begin(), root.end(),
-                               [](const IsoEntry &e) { return e.name == "README.TXT"; });
-    ASSERT_NE(readme, root.end());
+    const IsoEntry *readme = named(root, "README.TXT");
+    ASSERT_NE(readme, nullptr);
     EXPECT_EQ(readme->date, SAMPLE_DOS_DATE);
     EXPECT_EQ(readme->time, SAMPLE_DOS_TIME);
 }
@@ -100,8 +105,7 @@ TEST_F(IsoTest, LongPrimaryNamesAreListedAsRecorded) {
 }
 
 TEST_F(IsoTest, MissingDirectoriesAreNotFound) {
-    makeSampleTree();
-    auto image = openOk(makeImage(sampleOptions()));
+    auto image = openOk(makeSampleImage());
     ASSERT_TRUE(image);
     std::vector<IsoEntry> out;
     EXPECT_EQ(image->list({"NOPE"}, &out), IsoError::NotFound);
@@ -112,8 +116,7 @@ TEST_F(IsoTest, MissingDirectoriesAreNotFound) {
 // Reads at every kind of offset give exactly the host file's bytes, short
 // only at the end of the file.
 TEST_F(IsoTest, ReadsAtOffsets) {
-    makeSampleTree();
-    auto image = openOk(makeImage(sampleOptions()));
+    auto image = openOk(makeSampleImage());
     ASSERT_TRUE(image);
     std::vector<IsoEntry> root;
     ASSERT_EQ(image->list({}, &root), IsoError::None);
@@ -131,9 +134,8 @@ TEST_F(IsoTest, ReadsAtOffsets) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.offset) + ", " +
                      std::to_string(c.count));
-        auto e = std::find_if(root.begin(), root.end(),
-                              [&](const IsoEntry &x) { return x.name == c.name; });
-        ASSERT_NE(e, root.end());
+        const IsoEntry *e = named(root, c.name);
+        ASSERT_NE(e, nullptr);
         std::string host = readHost(tree_ + "/" + c.name);
         std::string want = c.offset < host.size() ? host.substr(c.offset, c.count) : "";
         std::string got(c.count, '\0');
@@ -170,8 +172,7 @@ TEST_F(IsoTest, WhatIsNoImageIsRefused) {
 // Truncated copies: the volume descriptor gone is no image; directories or
 // file data gone fail as damage, never as a short file.
 TEST_F(IsoTest, TruncatedImages) {
-    makeSampleTree();
-    std::string full = readHost(makeImage(sampleOptions()));
+    std::string full = readHost(makeSampleImage());
     {
         auto image = openOk(root_ + "/cd.iso");
         ASSERT_TRUE(image);
@@ -191,9 +192,8 @@ TEST_F(IsoTest, TruncatedImages) {
     ASSERT_TRUE(cut);
     std::vector<IsoEntry> root;
     ASSERT_EQ(cut->list({}, &root), IsoError::None);
-    auto e = std::find_if(root.begin(), root.end(),
-                          [](const IsoEntry &x) { return x.name == "BIG.BIN"; });
-    ASSERT_NE(e, root.end());
+    const IsoEntry *e = named(root, "BIG.BIN");
+    ASSERT_NE(e, nullptr);
     std::string buf(70001, '\0');
     uint32_t done = 1;
     EXPECT_EQ(cut->read(*e, 0, buf.data(), 2048, &done), IsoError::Damaged);
@@ -220,8 +220,7 @@ TEST_F(IsoTest, TruncatedImages) {
 
 // Records changed on purpose: each damage is found where it is met.
 TEST_F(IsoTest, DamagedRecords) {
-    makeSampleTree();
-    std::string full = readHost(makeImage(sampleOptions()));
+    std::string full = readHost(makeSampleImage());
     size_t big = recordOffset(full, "BIG.BIN;1");
     size_t sub = recordOffset(full, "SUB");
     ASSERT_NE(big, std::string::npos);
@@ -307,9 +306,8 @@ TEST_F(IsoTest, DamagedRecords) {
         std::vector<IsoEntry> entries;
         ASSERT_EQ(image->list(c.list, &entries), c.listError);
         if (!c.read) continue;
-        auto e = std::find_if(entries.begin(), entries.end(),
-                              [&](const IsoEntry &x) { return x.name == c.read; });
-        ASSERT_NE(e, entries.end());
+        const IsoEntry *e = named(entries, c.read);
+        ASSERT_NE(e, nullptr);
         std::string buf(65536, '\0');
         uint32_t done = 1;
         EXPECT_EQ(image->read(*e, 0, buf.data(), uint32_t(buf.size()), &done), c.readError);
@@ -318,8 +316,7 @@ TEST_F(IsoTest, DamagedRecords) {
 }
 
 TEST_F(IsoTest, AnotherFileAtThePathIsAnotherDisc) {
-    makeSampleTree();
-    std::string path = makeImage(sampleOptions());
+    std::string path = makeSampleImage();
     auto first = openOk(path);
     ASSERT_TRUE(first);
     struct stat now;
@@ -333,9 +330,7 @@ TEST_F(IsoTest, AnotherFileAtThePathIsAnotherDisc) {
     // The image opened first still reads the disc it was.
     std::vector<IsoEntry> root;
     ASSERT_EQ(first->list({}, &root), IsoError::None);
-    EXPECT_EQ(std::count_if(root.begin(), root.end(),
-                            [](const IsoEntry &e) { return e.name == "NEW.TXT"; }),
-              0);
+    EXPECT_EQ(named(root, "NEW.TXT"), nullptr);
 }
 
 } // namespace
