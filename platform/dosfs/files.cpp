@@ -50,6 +50,21 @@ void release(Handle *h) {
     *h = Handle{};
 }
 
+// Gives slot to a file just opened on drive: file, or for an image's file
+// none and imageFile. 0, with the handle in *handle.
+int16_t giveHandle(int slot, Fd *file, ImageFile imageFile, int drive, bool canRead, bool canWrite,
+                   uint16_t *handle) {
+    Handle &h = handles[slot];
+    h.open = true;
+    h.fd = file->release();
+    h.imageFile = std::move(imageFile);
+    h.drive = drive;
+    h.canRead = canRead;
+    h.canWrite = canWrite;
+    if (handle) *handle = uint16_t(slot);
+    return 0;
+}
+
 // The entry a path names: its parent directory opened and its DOS name.
 struct Target {
     DosPath path;
@@ -158,15 +173,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
         return success();
     });
     if (err) return err;
-    Handle &h = handles[slot];
-    h.open = true;
-    h.fd = file.release();
-    h.imageFile = std::move(imageFile);
-    h.drive = t.path.drive;
-    h.canRead = access != 1;
-    h.canWrite = access != 0;
-    if (handle) *handle = uint16_t(slot);
-    return 0;
+    return giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0,
+                      handle);
 }
 
 int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
@@ -215,14 +223,7 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         return success();
     });
     if (err) return err;
-    Handle &h = handles[slot];
-    h.open = true;
-    h.fd = file.release();
-    h.drive = t.path.drive;
-    h.canRead = true;
-    h.canWrite = true;
-    if (handle) *handle = uint16_t(slot);
-    return 0;
+    return giveHandle(slot, &file, ImageFile{}, t.path.drive, true, true, handle);
 }
 
 int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
