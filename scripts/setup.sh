@@ -11,7 +11,7 @@ test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
 run_only=false
 [ "${1:-}" = "--run" ] && run_only=true
 packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives, the sample's image
-test_packages+=(nasm genisoimage)  # INSTALL.COM and its CD image
+test_packages+=(nasm)  # INSTALL.COM (its CD image with genisoimage, above)
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
 packages+=(libpng-dev console-data)  # screenshots: PNG output, the PC console fonts
 test_packages+=(libvterm-dev)  # the front end's tests read what a terminal shows
