@@ -1,6 +1,8 @@
 // The unattended run.
 #include "frontend/headless.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,15 +35,38 @@ namespace {
 
 const int EXIT_USAGE = 2;
 
-// The picture file, made before the run; removed again when the run ends
-// without a picture for it.
+// The picture file, opened before the run so that a name that cannot be
+// written is found at once. A file that was there keeps its contents until
+// the picture replaces them; one made here is removed again when the run
+// ends without a picture for it.
 struct PictureFile {
     std::string path;
     FILE *out = nullptr;
+    bool created = false;
+    bool regular = false;
+
+    bool open(const std::string &name, std::string *error) {
+        path = name;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0) regular = S_ISREG(st.st_mode);
+        if (fd >= 0) out = fdopen(fd, "wb");
+        if (out == nullptr) {
+            *error = name + ": " + std::strerror(errno);
+            if (fd >= 0) close(fd);
+            if (created) unlink(name.c_str());
+            return false;
+        }
+        return true;
+    }
+    // Empties a file that was there, for the picture.
+    bool truncate() { return !regular || created || ftruncate(fileno(out), 0) == 0; }
     ~PictureFile() {
         if (out == nullptr) return;
         std::fclose(out);
-        unlink(path.c_str());
+        if (created) unlink(path.c_str());
     }
 };
 
@@ -51,12 +76,7 @@ int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) 
     PictureFile picture;
     if (!options.screenshot.empty()) {
         if (pcFont(options.rows, error) == nullptr) return EXIT_USAGE;
-        picture.path = options.screenshot;
-        picture.out = std::fopen(picture.path.c_str(), "wb");
-        if (picture.out == nullptr) {
-            *error = picture.path + ": " + std::strerror(errno);
-            return EXIT_USAGE;
-        }
+        if (!picture.open(options.screenshot, error)) return EXIT_USAGE;
     }
 
     vpc::MachineConfig config;
@@ -90,12 +110,15 @@ int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) 
         shot = driver.whenShown();
     }
     std::string why;
-    bool written = writeScreenshot(shot.view(), picture.out, &why);
+    bool written = picture.truncate();
+    if (!written) why = std::strerror(errno);
+    written = written && writeScreenshot(shot.view(), picture.out, &why);
     int closed = std::fclose(picture.out);
     picture.out = nullptr;
     if (written && closed != 0) why = std::strerror(errno);
     if (!written || closed != 0) {
-        unlink(picture.path.c_str());
+        // Half a picture is no picture; a device is left alone.
+        if (picture.regular) unlink(picture.path.c_str());
         std::fprintf(stderr, "keldinst: %s: %s\n", picture.path.c_str(), why.c_str());
         return EXIT_USAGE;
     }

@@ -5,9 +5,10 @@
 //
 // --screenshot writes the screen as it stood when the keys ran out, or at
 // the program's last key wait when it ended first; with --when, the first
-// screen that showed the text instead (status 4 and no picture when none
-// did). A picture file that cannot be made, or a font that cannot be read,
-// is found before the run starts: status 2, as for a wrong command line.
+// screen that showed the text instead (status 4 when none did). Without a
+// picture a file of that name that was there keeps what it held. A picture file that cannot be
+// made, or a font that cannot be read, is found before the run starts: status 2, as for a wrong
+// command line.
 #ifndef FRONTEND_HEADLESS_H
 #define FRONTEND_HEADLESS_H
 

@@ -179,12 +179,21 @@ TEST_F(Screenshot, WhenTheScreenShowsAText) {
                                                              "rrrrrrrr",
                                                          }));
 
-    fs::remove_all(hd + "/KELD");
-    fetest::Result r =
-        run({"--keys", "y,Enter,Enter,Enter", "--screenshot", png, "--when", "Never shown"});
-    EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err, "keldinst: the screen never showed 'Never shown'\n");
-    EXPECT_FALSE(fs::exists(png));
+    // No picture: a new name is not left behind, a file that was there
+    // keeps what it held.
+    for (bool existed : {false, true}) {
+        fs::remove_all(hd + "/KELD");
+        fs::remove(png);
+        if (existed) fetest::writeFile(png, "kept");
+        fetest::Result r =
+            run({"--keys", "y,Enter,Enter,Enter", "--screenshot", png, "--when", "Never shown"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "keldinst: the screen never showed 'Never shown'\n");
+        if (existed)
+            EXPECT_EQ(fetest::readFile(png), "kept");
+        else
+            EXPECT_FALSE(fs::exists(png));
+    }
 }
 
 // 43 and 50 rows: cells of 8 lines, as EGA and VGA show them.
