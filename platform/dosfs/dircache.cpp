@@ -222,8 +222,6 @@ void applyNotices(bool force = false) {
     }
 }
 
-// Keeps the names of the directory in a slot, watched; null when it cannot
-// be watched (*err then 0) or cannot be read (*err set).
 // Whether the directory st describes has been looked into often enough to
 // be worth keeping. A run that touches a directory once or twice reads it
 // each time instead: the kernel makes the process that closes its last
@@ -244,6 +242,9 @@ bool worthKeeping(const struct stat &st) {
     return USES <= 1;
 }
 
+// Keeps the names of the directory in a slot, watched; null when they are
+// not kept (not yet worth it, or the directory cannot be watched: *err then
+// 0) or cannot be read (*err set).
 CachedDir *cacheDirectory(int dirFd, const struct stat &st, int *err) {
     *err = 0;
     if (notifyFd < 0 && !worthKeeping(st)) return nullptr;
