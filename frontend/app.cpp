@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,10 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
         return 0;
     }
     if (!mapDrives(options, &error)) return fail(error);
+    // Ignored in either kind of run, so that a write past the file-size
+    // limit fails with EFBIG instead of ending the program: the DOS service
+    // reports it as a full disk, and the installer says so.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (options.headless) {
         int status = runHeadless(options, entry, &error);
         return error.empty() ? status : fail(error);

@@ -17,8 +17,8 @@ namespace frontend::terminal {
 namespace {
 
 // Every signal whose default action ends the process, but for the crash
-// signals and SIGXFSZ (ignored while the terminal is taken), and the
-// real-time signals SIGRTMIN to SIGRTMAX, which forEachTerminating adds.
+// signals and SIGXFSZ (the program ignores it), and the real-time signals
+// SIGRTMIN to SIGRTMAX, which forEachTerminating adds.
 const int terminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
                                   SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
@@ -169,10 +169,6 @@ void installHandlers() {
     setHandler(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);
     setHandler(SIGWINCH, onResize);
-    // Ignored, so that a write past the file-size limit fails with EFBIG
-    // instead of ending the program: the DOS service reports it as a full
-    // disk, and the installer says so.
-    setHandler(SIGXFSZ, SIG_IGN);
     handlersInstalled = true;
 }
 

@@ -102,6 +102,17 @@ TEST_F(Unattended, ExitStatusAndWhereTheKeysRanOut) {
     }
 }
 
+// Under a file-size limit smaller than LEVELS.PAK the copy fails as on a
+// full disk: the program ends with its failure status, not by SIGXFSZ.
+TEST_F(Unattended, FileSizeLimitFailsTheCopy) {
+    fetest::Result r = fetest::run(
+        {"/bin/sh", "-c", "trap - XFSZ; ulimit -f 20; exec \"$0\" \"$@\"", keldinst, "--keys",
+         "y,Enter,Enter,Enter,Enter", "--cdrom", "D=" + cd, "--drive", "C=" + hd});
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_LE(fs::file_size(hd + "/KELD/LEVELS.PAK"), 20u * 1024);
+}
+
 TEST_F(Unattended, WrongKeyNameIsACommandLineError) {
     fetest::Result r = run("y,Enterr");
     EXPECT_EQ(r.status, 2);
