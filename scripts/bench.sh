@@ -17,6 +17,10 @@
 #
 #   bash scripts/bench.sh [REPETITIONS]
 set -eu
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && ! [[ $1 =~ ^[1-9][0-9]*$ ]]; }; then
+  echo "usage: bash scripts/bench.sh [REPETITIONS] (a whole number from 1)" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null

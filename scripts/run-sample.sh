@@ -7,6 +7,10 @@
 #
 #   bash scripts/run-sample.sh [--image]
 set -eu
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != "--image" ]; }; then
+  echo "usage: bash scripts/run-sample.sh [--image]" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --run
 cmake -S . -B build -G Ninja >/dev/null
