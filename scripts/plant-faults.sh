@@ -14,6 +14,10 @@ tree=$PWD
 list=scripts/planted-faults.txt
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then list=$1; shift; fi
 [ "${1:-}" = "--" ] && shift
+if [ ! -f "$list" ]; then
+  echo "plant-faults.sh: no fault list '$list' (a path from the top of the tree)" >&2
+  exit 2
+fi
 jobs=${KELD_JOBS:-3}
 [ "$jobs" -gt 3 ] && jobs=3
 scratch=$(mktemp -d /tmp/keld-faults.XXXXXX)
