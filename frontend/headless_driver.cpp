@@ -38,11 +38,18 @@ bool ScreenCopy::shows(const std::string &text) const {
 
 bool screenShows(const vpc::ScreenView &v, const std::string &text) {
     if (text.empty() || text.size() > v.cols) return false;
-    std::string row(v.cols, ' ');
+    // In place, the characters being every other byte: this runs at every
+    // look at the screen while --when waits.
+    const size_t n = text.size(), last = v.cols - n;
     for (uint16_t r = 0; r < v.rows; r++) {
-        for (uint16_t c = 0; c < v.cols; c++)
-            row[c] = char(v.cells[(size_t(r) * v.cols + c) * 2]);
-        if (row.find(text) != std::string::npos) return true;
+        const uint8_t *row = v.cells + size_t(r) * v.cols * 2;
+        for (size_t c = 0; c <= last; c++) {
+            if (row[c * 2] != uint8_t(text[0])) continue;
+            size_t i = 1;
+            while (i < n && row[(c + i) * 2] == uint8_t(text[i]))
+                i++;
+            if (i == n) return true;
+        }
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/headless_driver.h"
 #include "tests/frontend/process.h"
 
 namespace {
@@ -119,6 +120,27 @@ TEST_F(Unattended, WrongKeyNameIsACommandLineError) {
     EXPECT_EQ(r.err.rfind("keldinst: --keys: unknown key 'Enterr' (", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     EXPECT_FALSE(fs::exists(hd + "/KELD"));
+}
+
+// --when's search: within one row, up to its last column, never across
+// the end of a row.
+TEST(ScreenShows, FindsTextWithinARow) {
+    const char *rows[] = {"ab  Done", "ne.xy   "};
+    std::vector<uint8_t> cells;
+    for (const char *r : rows)
+        for (const char *c = r; *c; c++)
+            cells.insert(cells.end(), {uint8_t(*c), 0x07});
+    vpc::ScreenView view{cells.data(), 2, 8, 0, 0, 0x0607, true, false};
+    const struct {
+        const char *text;
+        bool shown;
+    } cases[] = {
+        {"ab", true},    {"Done", true},     {"b  D", true},
+        {"xy   ", true}, {"ne.xy   ", true}, {"Donene", false},
+        {"Dona", false}, {"", false},        {"ab  Done!", false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(frontend::screenShows(view, c.text), c.shown) << c.text;
 }
 
 } // namespace
