@@ -2,6 +2,8 @@
 // do, as the program sees them through the platform interface.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -333,6 +335,31 @@ TEST(KeyWords, CommonCharacters) {
                  {'\r', 0x1C0D}, {0x1B, 0x011B}, {'\b', 0x0E08}, {' ', 0x3920}, {3, 0x2E03}};
     for (const Case &c : cases)
         EXPECT_EQ(vpc::keyWordForChar(c.c), c.word) << int(c.c);
+}
+
+// The pictures the tests compare the screen with: a match passes; a
+// differing cell, an attribute the legend does not name, or a ragged
+// picture fails, and the message marks the row that differs.
+TEST(Pictures, MatchAndMismatchOfTextAndAttributes) {
+    harness::Machine m;
+    m.run([] {
+        pokeWord(0xB800, 160 + 0, 0x1FC9); // row 2: a corner, a letter, a corner
+        pokeWord(0xB800, 160 + 2, 0x1F41);
+        pokeWord(0xB800, 160 + 4, 0x4FBB);
+    });
+    EXPECT_TRUE(m.shows(2, 1, {"╔A╗"}));
+    testing::AssertionResult text = m.shows(1, 1, {"   ", "╔B╗"});
+    EXPECT_FALSE(text);
+    EXPECT_NE(std::string(text.message()).find("   2 >╔B╗      | ╔A╗"), std::string::npos)
+        << text.message();
+    EXPECT_FALSE(m.shows(2, 1, {"╔A╗", "x"}));
+    EXPECT_FALSE(m.shows(2, 1, {}));
+
+    const std::map<char, uint8_t> legend = {{'w', 0x1F}, {'r', 0x4F}};
+    EXPECT_TRUE(m.showsAttrs(2, 1, {"wwr"}, legend));
+    EXPECT_FALSE(m.showsAttrs(2, 1, {"www"}, legend));
+    EXPECT_FALSE(m.showsAttrs(2, 1, {"wr"}, {{'w', 0x1F}, {'r', 0x1E}}));
+    EXPECT_EQ(m.attrs(2, 2, 2, {{'w', 0x1F}}), "w?");
 }
 
 } // namespace
