@@ -235,6 +235,7 @@ const raised = [
   "24h Retry: AX=0001 others kept, screen restored",
   "24h Abort: AX=0003 others kept, screen restored",
   "24h foreign stack Retry: AX=0001 others kept, screen restored",
+  "24h foreign stack again Retry: AX=0001 others kept, screen restored",
   "1Bh: break flag 00",
   "1Bh: AX=1234 others kept, screen restored",
   "23h: AX=1234 others kept, screen restored",
@@ -248,6 +249,7 @@ all.push({
     { text: "Error on drive C:", key: "r" },
     { text: "Error on drive D:", key: "a" },
     { text: "Error on drive E:", key: "r" },
+    { text: "Error on drive F:", key: "r" },
   ],
   status: 0,
   check: async (s) => {

@@ -1,10 +1,10 @@
 // RAISE.COM: the break and critical-error handlers entered by hand through
 // the real entry stubs, as DOSBox raises neither a critical error nor
 // Ctrl-Break. With the hooks installed over a screen of known cells it
-// raises 24h three times ("drive not ready" on drives C, D and E, so that
-// each box can be told from the one before): on the program's stack twice,
-// answered Retry and then Abort, and once on a stack of another segment, as
-// DOS raises it, answered Retry. Then 1Bh
+// raises 24h four times ("drive not ready" on drives C, D, E and F, so
+// that each box can be told from the one before): on the program's stack
+// twice, answered Retry and then Abort, and twice on a stack of another
+// segment, as DOS raises it, answered Retry. Then 1Bh
 // with the BIOS break flag set, 23h, and with the clock started one timer
 // tick (1Ch) from the foreign stack. Each line of standard output
 // tells whether AX came back as wanted, the other registers as they were,
@@ -149,6 +149,10 @@ extern "C" [[noreturn]] void programMain(void) {
     r = markedRegs(0x0004);
     raiseOnForeignStack(&r);
     report("24h foreign stack Retry", r, 0x0002);
+    // Again from the foreign stack: the slot's stack was given back.
+    r = markedRegs(0x0005);
+    raiseOnForeignStack(&r);
+    report("24h foreign stack again Retry", r, 0x0002);
 
     pokeByte(BIOS_DATA_SEG, BDA_BREAK_FLAG, 0x80);
     r = markedRegs(0x1234);
