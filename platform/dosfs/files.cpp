@@ -91,9 +91,15 @@ int16_t startTransfer(uint16_t handle, bool write, uint32_t *done, int *drive) {
     return 0;
 }
 
+// The most one read or write call moves on Linux (INT_MAX rounded down to
+// a page): a call that moved this much may have stopped short of the end.
+const ssize_t MOST_PER_CALL = 0x7FFFF000;
+
 // Moves the bytes from *moved up to count with one read or write call at a
 // time, step(at) moving what is left from at: until all are moved, the end
 // of the file, or (writing) a full disk, when DOS reports the bytes moved.
+// Every handle is a regular file, whose read comes up short only at its
+// end: that ends a read without another call to find nothing more.
 template <typename Step> Outcome moveBytes(bool write, uint32_t count, uint32_t *moved, Step step) {
     while (*moved < count) {
         ssize_t n = step(*moved);
@@ -101,7 +107,9 @@ template <typename Step> Outcome moveBytes(bool write, uint32_t count, uint32_t 
         if (n < 0 && write && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
         if (n < 0) return fromErrno(errno, write, DOSERR_ACCESS_DENIED);
         if (n == 0) break;
+        bool endOfFile = !write && uint32_t(n) < count - *moved && n < MOST_PER_CALL;
         *moved += uint32_t(n);
+        if (endOfFile) break;
     }
     return success();
 }

@@ -12,6 +12,7 @@ void streamReset(void) {
         streamTable[i].writing = 0;
         streamTable[i].eof = 0;
         streamTable[i].error = 0;
+        streamTable[i].ended = 0;
         streamTable[i].handle = 0;
         streamTable[i].pos = 0;
         streamTable[i].len = 0;

@@ -25,6 +25,7 @@ struct Stream {
     uint8_t writing; // opened "wb"
     uint8_t eof;     // a read delivered less than asked
     uint8_t error;   // a read, write or flush failed
+    uint8_t ended;   // DOS gave fewer bytes than asked: the file's end
     uint16_t handle;
     uint32_t pos; // next byte of buffer to deliver (reading)
     uint32_t len; // bytes held in buffer

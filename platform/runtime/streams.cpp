@@ -61,6 +61,7 @@ Stream *streamOpen(const char *path, const char *mode) {
     s->writing = writing;
     s->eof = 0;
     s->error = 0;
+    s->ended = 0;
     s->handle = handle;
     s->pos = 0;
     s->len = 0;
@@ -78,6 +79,9 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
     uint8_t *dst = static_cast<uint8_t *>(buf);
     while (got < want) {
         if (s->pos == s->len) {
+            // DOS reads fewer bytes than asked only at the end of a file,
+            // so a stream that has met it does not ask again.
+            if (s->ended) break;
             size_t left = want - got;
             uint32_t done = 0;
             if (left >= BUFFER_BYTES) {
@@ -86,8 +90,8 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
                     s->error = 1;
                     break;
                 }
-                if (done == 0) break;
                 got += done;
+                if (done < chunk(left)) s->ended = 1;
                 continue;
             }
             s->pos = 0;
@@ -96,6 +100,7 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
                 s->error = 1;
                 break;
             }
+            if (done < BUFFER_BYTES) s->ended = 1;
             if (done == 0) break;
             s->len = done;
         }

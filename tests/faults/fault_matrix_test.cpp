@@ -71,8 +71,8 @@ const Step steps[] = {
     {"CreateTarget", FaultOp::Create, 1, 'C', COPY_ERROR, EMPTY_KELD},
     {"FirstRead", FaultOp::Read, 1, 'E', COPY_ERROR, {true, 0, ABSENT}},
     // The bytes of a failed read are not written; those before it are.
+    // The second read comes up short: it ends the file, with no read after.
     {"SecondRead", FaultOp::Read, 2, 'E', COPY_ERROR, {true, A_WHOLE_CHUNKS, ABSENT}},
-    {"ReadAtTheEnd", FaultOp::Read, 3, 'E', COPY_ERROR, {true, A_WHOLE_CHUNKS, ABSENT}},
     {"FirstWrite", FaultOp::Write, 1, 'C', COPY_ERROR, {true, 0, ABSENT}},
     {"LastWrite", FaultOp::Write, 2, 'C', COPY_ERROR, {true, A_FIRST_WRITE, ABSENT}},
     // The source's close does not change the copy.
@@ -82,7 +82,7 @@ const Step steps[] = {
     {"FindNextFile", FaultOp::FindNext, 1, 'E', LOCATE_ERROR, {true, FULL_A, ABSENT}},
     {"OpenSecondSource", FaultOp::Open, 2, 'E', COPY_ERROR, {true, FULL_A, ABSENT}},
     {"CreateSecondTarget", FaultOp::Create, 2, 'C', COPY_ERROR, {true, FULL_A, ABSENT}},
-    {"SecondFileRead", FaultOp::Read, 4, 'E', COPY_ERROR, {true, FULL_A, 0}},
+    {"SecondFileRead", FaultOp::Read, 3, 'E', COPY_ERROR, {true, FULL_A, 0}},
     {"SecondFileWrite", FaultOp::Write, 3, 'C', COPY_ERROR, {true, FULL_A, 0}},
     {"SecondFileCloseTarget", FaultOp::Close, 2, 'C', COPY_ERROR, {true, FULL_A, FULL_B}},
     // The end of the listing unreadable: the listing may be incomplete.

@@ -2,6 +2,11 @@
 // creating over existing entries, deleting.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,9 +122,22 @@ TEST_F(DosFiles, Delete) {
     EXPECT_EQ(dosDelete("*.*"), DOSERR_FILE_NOT_FOUND);
 }
 
+// Read calls this process has made before this one, as the kernel counts
+// them: /proc/self/io read whole by one read call.
+long hostReadCalls() {
+    char text[1024] = {};
+    int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    const char *at = n > 0 ? std::strstr(text, "syscr: ") : nullptr;
+    return at ? std::atol(at + 7) : -1;
+}
+
 // The long transfers move more than one DOS call can in one call, with the
 // same counts and failures: the end of the file gives a short count, a full
-// disk a short write, a disk error its critical error.
+// disk a short write, a disk error its critical error. A read that comes up
+// short ends at the file's end, without a host read to find nothing more.
 TEST_F(DosFiles, LongTransfersMoveEverythingInOneCall) {
     hookCriticalErrors();
     const uint32_t size = 3 * 1024 * 1024 + 7;
@@ -139,7 +157,9 @@ TEST_F(DosFiles, LongTransfersMoveEverythingInOneCall) {
     ASSERT_EQ(dosOpen("BIG.BIN", 0, &h), 0);
     ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Read, 1, vpc::FaultKind::ReadError));
     critical_.answers = {1}; // Retry
+    long readsBefore = hostReadCalls();
     ASSERT_EQ(dosReadLong(h, back.data(), uint32_t(back.size()), &done), 0);
+    EXPECT_EQ(hostReadCalls() - readsBefore, 2); // this read and the look before
     EXPECT_EQ(done, size);
     EXPECT_EQ(critical_.calls.size(), 1u);
     back.resize(done);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/faults.h"
 #include "platform/runtime.h"
 #include "platform/runtime/stream_table.h"
 #include "tests/platform/dos_fixture.h"
@@ -63,26 +64,32 @@ long copyLikeTheInstaller(const char *dst, const char *src, std::vector<size_t> 
     return total;
 }
 
+// Each case also counts the DOS reads: a read that comes up short is the
+// end of the file, so the stream asks DOS once per buffer's worth and once
+// more only when the size is a whole number of buffers.
 TEST_F(Streams, RoundTripsOfManySizes) {
     struct Case {
         size_t size;
         std::vector<size_t> reads;
+        int dosReads;
     };
     const Case cases[] = {
-        {0, {0}},
-        {1, {1}},
-        {10240, {10240, 0}},
-        {10241, {10240, 1}},
+        {0, {0}, 1},
+        {1, {1}, 1},
+        {10240, {10240, 0}, 1},
+        {10241, {10240, 1}, 1},
         // A buffer's worth, and a chunk across the buffer's end.
-        {BUFFER, chunkReads(BUFFER)},
-        {BUFFER + 512, chunkReads(BUFFER + 512)},
-        {3 * BUFFER + 1, {}},
+        {BUFFER, chunkReads(BUFFER), 2},
+        {BUFFER + 512, chunkReads(BUFFER + 512), 2},
+        {3 * BUFFER + 1, {}, 4},
     };
     for (const Case &c : cases) {
         std::string data = bytesOf(c.size, uint32_t(c.size));
         writeHost(c_ + "/SRC.BIN", data);
         std::vector<size_t> reads;
+        int before = vpc::faultOpCount(vpc::FaultOp::Read);
         EXPECT_EQ(copyLikeTheInstaller("C:\\DST.BIN", "C:\\SRC.BIN", &reads), long(c.size));
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Read) - before, c.dosReads) << c.size;
         if (!c.reads.empty()) {
             EXPECT_EQ(reads, c.reads) << c.size;
         }
