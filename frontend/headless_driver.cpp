@@ -9,7 +9,10 @@ namespace {
 
 uint64_t hostNs() {
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    // The machine asks at every delivery point, dozens of times a file
+    // copied; the coarse clock answers several times faster, and its few
+    // milliseconds of resolution are far finer than a 55 ms tick.
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 

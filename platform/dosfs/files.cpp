@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/call.h"
@@ -30,6 +31,10 @@ struct Handle {
     int drive = 0;
     bool canRead = false;
     bool canWrite = false;
+    // Opened for reading and not read yet: its size, the likely size of a
+    // copy of it created now; 0 once read.
+    uint64_t unreadSize = 0;
+    off_t reserved = 0; // disk space reserved beyond the end, to be given back
 };
 
 Handle handles[HANDLE_COUNT];
@@ -45,7 +50,48 @@ int freeHandle() {
     return -1;
 }
 
+// Reserving a file's disk space in one piece before it is written saves
+// the file system most of its work per block written (on ext4 about a
+// fifth of a large copy's time), so a file about to be written as a copy
+// has the space of its likely size reserved, beyond its end: the file's
+// size and what a full disk does are unchanged. Only worth it for a file
+// written in several pieces.
+const uint64_t RESERVE_FROM_BYTES = 256 * 1024;
+
+// The size of the file a copy made now is likely of: the one opened for
+// reading last and not read yet. It stands for one copy only, so that one
+// source never has space reserved twice.
+uint64_t takeLikelyCopySize() {
+    for (int i = HANDLE_COUNT - 1; i >= FIRST_FILE_HANDLE; i--)
+        if (handles[i].open && handles[i].unreadSize > 0) {
+            uint64_t size = handles[i].unreadSize;
+            handles[i].unreadSize = 0;
+            return size;
+        }
+    return 0;
+}
+
+// Reserves size bytes of disk space for the new, empty file fd; what a
+// reservation that failed took is given back at once, so the writes then
+// meet a full disk where they would have met it anyway.
+off_t reserveSpace(int fd, uint64_t size) {
+    if (size < RESERVE_FROM_BYTES || size > uint64_t(INT64_MAX)) return 0;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0) return off_t(size);
+    int err = errno;
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG) (void)ftruncate(fd, 0);
+    return 0;
+}
+
+// Gives back the space reserved beyond what was written.
+void releaseReserve(Handle *h) {
+    if (h->fd < 0 || h->reserved == 0) return;
+    struct stat st;
+    if (fstat(h->fd, &st) == 0 && st.st_size < h->reserved) (void)ftruncate(h->fd, st.st_size);
+    h->reserved = 0;
+}
+
 void release(Handle *h) {
+    releaseReserve(h);
     if (h->fd >= 0) close(h->fd);
     *h = Handle{};
 }
@@ -142,12 +188,14 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     bool write = access != 0;
     Fd file;
     ImageFile imageFile;
+    uint64_t size = 0;
     err = dosAttempts(FaultOp::Open, t.path.drive, [&] {
         if (isImageDrive(t.path.drive)) {
             HostEntry e;
             Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, false, &e, &imageFile);
             if (o.failed()) return o;
             if (e.directory) return failure(DOSERR_ACCESS_DENIED);
+            size = e.sizeBytes;
             return write ? criticalError(0, true) : success();
         }
         Fd root;
@@ -159,6 +207,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
             Fd f(openBeneath(root.get(), t.path.dir, &t.name, O_RDONLY | O_NONBLOCK));
             struct stat st;
             if (f.valid() && fstat(f.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+                size = uint64_t(st.st_size);
                 file = std::move(f);
                 return success();
             }
@@ -177,12 +226,14 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
         if (!f.valid()) return fromErrno(errno, write, DOSERR_FILE_NOT_FOUND);
         struct stat st;
         if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
+        size = uint64_t(st.st_size);
         file = std::move(f);
         return success();
     });
     if (err) return err;
-    return giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0,
-                      handle);
+    giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0, handle);
+    if (access == 0) handles[slot].unreadSize = size;
+    return 0;
 }
 
 int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
@@ -231,7 +282,10 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         return success();
     });
     if (err) return err;
-    return giveHandle(slot, &file, ImageFile{}, t.path.drive, true, true, handle);
+    off_t reserved = reserveSpace(file.get(), takeLikelyCopySize());
+    giveHandle(slot, &file, ImageFile{}, t.path.drive, true, true, handle);
+    handles[slot].reserved = reserved;
+    return 0;
 }
 
 int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
@@ -260,6 +314,7 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
         }
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
+        cur->unreadSize = 0;
         if (cur->fd < 0) return readImageFile(&cur->imageFile, buf, count, &got);
         return moveBytes(false, count, &got, [&](uint32_t at) {
             return read(cur->fd, static_cast<uint8_t *>(buf) + at, count - at);
@@ -301,6 +356,7 @@ int16_t dosClose(uint16_t handle) {
     // The handle is given back whatever the answer, so none leaks.
     h = lookupHandle(handle);
     if (h) {
+        releaseReserve(h);
         int fd = h->fd;
         h->fd = -1;
         release(h);

@@ -51,12 +51,14 @@ uint16_t cols() {
 }
 
 void blankRect(int top, int left, int bottom, int right, uint8_t attr) {
-    for (int r = top; r <= bottom; r++)
-        for (int c = left; c <= right; c++) {
-            uint32_t at = videoBase() + uint32_t(r * cols() + c) * 2;
-            mem[at] = ' ';
-            mem[at + 1] = attr;
+    uint32_t base = videoBase(), width = cols();
+    for (int r = top; r <= bottom; r++) {
+        uint8_t *cell = mem + base + (uint32_t(r) * width + uint32_t(left)) * 2;
+        for (int c = left; c <= right; c++, cell += 2) {
+            cell[0] = ' ';
+            cell[1] = attr;
         }
+    }
 }
 void copyRow(int from, int to, int left, int right) {
     uint32_t base = videoBase();

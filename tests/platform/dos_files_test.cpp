@@ -179,3 +179,71 @@ TEST_F(DosFiles, ResetClosesEveryFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Disk bytes the host file holds.
+long long diskBytes(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (long long)st.st_blocks * 512 : -1;
+}
+
+} // namespace
+
+// A file created while another is open and not yet read is likely its
+// copy: its space is reserved beyond its end, so its size stays 0, and
+// what is not written is given back at close. A source already read
+// reserves nothing, nor does one too small to be written in pieces.
+TEST_F(DosFiles, ACopysSpaceIsReservedAndWhatIsNotWrittenGivenBack) {
+    const std::string probe = c_ + "/PROBE";
+    int fd = open(probe.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    bool canReserve = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    close(fd);
+    unlink(probe.c_str());
+    if (!canReserve) GTEST_SKIP() << "this file system reserves no space: " << strerror(errno);
+
+    const uint32_t big = 4 << 20;
+    writeHost(c_ + "/SRC.BIN", dos_test::bytesOf(big, 3));
+    writeHost(c_ + "/SMALL.BIN", dos_test::bytesOf(1000, 3));
+    struct Case {
+        const char *source;
+        bool readFirst;
+        long long reservedAtLeast, reservedAtMost; // disk bytes of the new, empty file
+    } cases[] = {
+        {"SRC.BIN", false, big, 2LL * big},
+        {"SRC.BIN", true, 0, 0},
+        {"SMALL.BIN", false, 0, 0},
+    };
+    // One source reserves space for one copy.
+    {
+        uint16_t in, first, second;
+        ASSERT_EQ(dosOpen("SRC.BIN", 0, &in), 0);
+        ASSERT_EQ(dosCreate("FIRST.BIN", 0, &first), 0);
+        ASSERT_EQ(dosCreate("SECOND.BIN", 0, &second), 0);
+        EXPECT_GE(diskBytes(c_ + "/FIRST.BIN"), big);
+        EXPECT_EQ(diskBytes(c_ + "/SECOND.BIN"), 0);
+        EXPECT_EQ(dosClose(second), 0);
+        EXPECT_EQ(dosClose(first), 0);
+        EXPECT_EQ(dosClose(in), 0);
+        EXPECT_EQ(diskBytes(c_ + "/FIRST.BIN"), 0) << "the reserve was not given back";
+    }
+    for (const Case &k : cases) {
+        uint16_t in, out, done = 0;
+        char byte;
+        ASSERT_EQ(dosOpen(k.source, 0, &in), 0);
+        if (k.readFirst) {
+            ASSERT_EQ(dosRead(in, &byte, 1, &done), 0);
+        }
+        ASSERT_EQ(dosCreate("DST.BIN", 0, &out), 0);
+        long long reserved = diskBytes(c_ + "/DST.BIN");
+        EXPECT_GE(reserved, k.reservedAtLeast) << k.source << " read first " << k.readFirst;
+        EXPECT_LE(reserved, k.reservedAtMost) << k.source << " read first " << k.readFirst;
+        EXPECT_EQ(fs::file_size(c_ + "/DST.BIN"), 0u);
+        ASSERT_EQ(dosWrite(out, "written", 7, &done), 0);
+        EXPECT_EQ(dosClose(out), 0);
+        EXPECT_EQ(dosClose(in), 0);
+        EXPECT_EQ(readHost(c_ + "/DST.BIN"), "written");
+        EXPECT_LE(diskBytes(c_ + "/DST.BIN"), 64 * 1024) << "the reserve was not given back";
+    }
+}
