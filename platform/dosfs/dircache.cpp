@@ -24,8 +24,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dosfs/dircache.h"
@@ -47,8 +48,10 @@ struct CachedDir {
     ino_t ino = 0;
     int wd = -1;
     uint64_t lastUse = 0;
-    std::set<std::string> names; // every entry, valid 8.3 name or not, but . and ..
-    std::map<std::string, std::set<std::string>> spellings; // DOS name: host names
+    // Hashed: a directory of thousands of entries gains one with each file
+    // an installation copies into it.
+    std::unordered_set<std::string> names; // every entry, valid 8.3 name or not, but . and ..
+    std::unordered_map<std::string, std::set<std::string>> spellings; // DOS name: host names
 };
 
 CachedDir dirs[CACHE_SLOTS];

@@ -22,11 +22,13 @@ struct Fault {
 
 Fault faults[FAULT_SLOTS];
 int opCounts[OP_COUNT];
+int faultsHeld = 0; // slots made active since the table was last empty
 
 } // namespace
 
 bool takeFault(FaultOp op, int drive, FaultKind *kind) {
     opCounts[int(op)]++;
+    if (faultsHeld == 0) return false; // every call asks: most runs inject nothing
     bool hit = false;
     for (Fault &f : faults) {
         if (!f.active || f.op != op || (f.drive >= 0 && f.drive != drive)) continue;
@@ -46,6 +48,7 @@ bool takeFault(FaultOp op, int drive, FaultKind *kind) {
 void faultsReset() {
     for (Fault &f : faults)
         f = Fault{};
+    faultsHeld = 0;
     for (int &c : opCounts)
         c = 0;
     criticalErrorReset();
@@ -66,6 +69,7 @@ bool injectFault(FaultOp op, int nth, FaultKind kind, int times, char drive) {
     for (Fault &f : faults) {
         if (f.active) continue;
         f = Fault{true, op, kind, d, nth - 1, times};
+        faultsHeld++;
         return true;
     }
     return false;
@@ -74,6 +78,7 @@ bool injectFault(FaultOp op, int nth, FaultKind kind, int times, char drive) {
 void clearFaults() {
     for (Fault &f : faults)
         f = Fault{};
+    faultsHeld = 0;
 }
 
 int faultOpCount(FaultOp op) {

@@ -51,18 +51,19 @@ void toFields(const std::string &name, char out[11]) {
 } // namespace
 
 std::string canonicalName(const std::string &name, bool allowWildcards) {
-    std::string s = name;
-    if (!s.empty() && s.back() == '.' && s != "." && s != "..") s.pop_back(); // "NAME." is NAME
-    size_t dot = s.find('.');
-    size_t baseLen = dot == std::string::npos ? s.size() : dot;
-    size_t extLen = dot == std::string::npos ? 0 : s.size() - dot - 1;
+    size_t len = name.size();
+    if (len > 0 && name[len - 1] == '.' && name != "." && name != "..") len--; // "NAME." is NAME
+    size_t dot = name.find('.');
+    if (dot >= len) dot = std::string::npos;
+    size_t baseLen = dot == std::string::npos ? len : dot;
+    size_t extLen = dot == std::string::npos ? 0 : len - dot - 1;
     if (baseLen < 1 || baseLen > 8 || extLen > 3) return "";
-    if (dot != std::string::npos && (extLen == 0 || s.find('.', dot + 1) != std::string::npos))
-        return "";
-    std::string out;
-    for (char c : s) {
+    if (dot != std::string::npos && (extLen == 0 || name.find('.', dot + 1) < len)) return "";
+    std::string out(len, ' ');
+    for (size_t i = 0; i < len; i++) {
+        char c = name[i];
         if (c == '.' || isNameChar(c) || (allowWildcards && (c == '*' || c == '?')))
-            out += upper(c);
+            out[i] = upper(c);
         else
             return "";
     }
@@ -114,12 +115,24 @@ int16_t parsePath(const char *path, DosPath *out) {
     } else {
         out->dir = drives[drive].cwd;
     }
-    // Every component but the last is folded into dir now.
-    std::vector<std::string> parts;
+    // Every component but the last is folded into dir as the next one
+    // begins; the last is kept as written.
     std::string part;
+    auto fold = [&]() -> bool {
+        if (part == ".") return true;
+        if (part == "..") {
+            if (out->dir.empty()) return false; // no way above the root
+            out->dir.pop_back();
+            return true;
+        }
+        std::string name = canonicalName(part, false);
+        if (name.empty()) return false;
+        out->dir.push_back(std::move(name));
+        return true;
+    };
     for (; *p; p++) {
         if (isSeparator(*p)) {
-            if (!part.empty()) parts.push_back(part);
+            if (!part.empty() && !fold()) return DOSERR_PATH_NOT_FOUND;
             part.clear();
             out->trailingSeparator = true;
         } else {
@@ -127,23 +140,11 @@ int16_t parsePath(const char *path, DosPath *out) {
             out->trailingSeparator = false;
         }
     }
-    if (!part.empty()) parts.push_back(part);
-    if (!out->trailingSeparator && !parts.empty()) {
-        out->last = parts.back();
-        parts.pop_back();
-    }
-    for (const std::string &c : parts) {
-        if (c == ".") continue;
-        if (c == "..") {
-            if (out->dir.empty()) return DOSERR_PATH_NOT_FOUND; // no way above the root
-            out->dir.pop_back();
-            continue;
-        }
-        std::string name = canonicalName(c, false);
-        if (name.empty()) return DOSERR_PATH_NOT_FOUND;
-        out->dir.push_back(name);
-    }
-    if (joinNames(out->dir, out->dir.size()).size() > CURRENT_DIR_MAX) return DOSERR_PATH_NOT_FOUND;
+    if (!part.empty()) out->last = std::move(part);
+    size_t length = out->dir.empty() ? 0 : out->dir.size() - 1; // the separators
+    for (const std::string &c : out->dir)
+        length += c.size();
+    if (length > CURRENT_DIR_MAX) return DOSERR_PATH_NOT_FOUND;
     return 0;
 }
 

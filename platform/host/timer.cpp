@@ -73,7 +73,11 @@ void timerPowerOn() {
 
 void deliverTimer() {
     if (inTimer) return;
-    uint64_t due = (driver()->nowNs() - bootNs()) / TICK_NS;
+    // Asked at every delivery point: before the next tick is due, one
+    // comparison answers.
+    uint64_t now = driver()->nowNs();
+    if (now < nextTickNs()) return;
+    uint64_t due = (now - bootNs()) / TICK_NS;
     if (due <= delivered) return;
     if (due - delivered > MAX_CATCH_UP)
         delivered = due - MAX_CATCH_UP; // a stalled host: drop what is long past
