@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,10 +49,13 @@ struct CachedDir {
     ino_t ino = 0;
     int wd = -1;
     uint64_t lastUse = 0;
-    // Hashed: a directory of thousands of entries gains one with each file
-    // an installation copies into it.
-    std::unordered_set<std::string> names; // every entry, valid 8.3 name or not, but . and ..
-    std::unordered_map<std::string, std::set<std::string>> spellings; // DOS name: host names
+    // Entries by DOS name, each with its host spellings in byte order
+    // (nearly always one); entries with no valid 8.3 name apart. Hashed: a
+    // directory of thousands of entries gains one with each file an
+    // installation copies into it.
+    std::unordered_map<std::string, std::vector<std::string>> spellings;
+    std::unordered_set<std::string> others; // but . and ..
+    size_t entries = 0;                     // every entry, but . and ..
 };
 
 CachedDir dirs[CACHE_SLOTS];
@@ -168,18 +172,34 @@ bool isDotName(const char *name) {
 // Both are idempotent, so that a notice of a change the read of the
 // directory already saw does no harm.
 void addName(CachedDir *d, const char *host) {
-    if (!isDotName(host)) d->names.insert(host);
+    if (isDotName(host)) return;
     std::string dos = dosNameOfHost(host);
-    if (!dos.empty()) d->spellings[dos].insert(host);
+    if (dos.empty()) {
+        if (d->others.insert(host).second) d->entries++;
+        return;
+    }
+    std::vector<std::string> &names = d->spellings[std::move(dos)];
+    auto at = std::lower_bound(names.begin(), names.end(), host,
+                               [](const std::string &a, const char *b) { return a < b; });
+    if (at != names.end() && *at == host) return;
+    names.insert(at, host);
+    d->entries++;
 }
 
 void removeName(CachedDir *d, const char *host) {
-    d->names.erase(host);
     std::string dos = dosNameOfHost(host);
+    if (dos.empty()) {
+        if (d->others.erase(host) > 0) d->entries--;
+        return;
+    }
     auto it = d->spellings.find(dos);
     if (it == d->spellings.end()) return;
-    it->second.erase(host);
-    if (it->second.empty()) d->spellings.erase(it);
+    std::vector<std::string> &names = it->second;
+    auto at = std::find(names.begin(), names.end(), host);
+    if (at == names.end()) return;
+    names.erase(at);
+    d->entries--;
+    if (names.empty()) d->spellings.erase(it);
 }
 
 // Applies every change notice that has come in (once a call unless forced).
@@ -291,7 +311,7 @@ CachedDir *findSlot(const struct stat &st) {
 
 long cachedEntryCount(const struct stat &st) {
     CachedDir *d = findSlot(st);
-    return d ? long(d->names.size()) : -1;
+    return d ? long(d->entries) : -1;
 }
 
 void dirCacheNewCall() {

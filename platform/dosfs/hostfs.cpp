@@ -341,7 +341,8 @@ int listDirectory(int dirFd, std::vector<HostEntry> *out) {
     // Sorted by DOS name; host names that differ only in case show once,
     // the first in byte order standing for all of them.
     std::sort(out->begin(), out->end(), [](const HostEntry &a, const HostEntry &b) {
-        return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
+        int byDos = a.dos.compare(b.dos);
+        return byDos != 0 ? byDos < 0 : a.host < b.host;
     });
     out->erase(std::unique(out->begin(), out->end(),
                            [](const HostEntry &a, const HostEntry &b) { return a.dos == b.dos; }),
