@@ -11,6 +11,7 @@ test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
 run_only=false
 [ "${1:-}" = "--run" ] && run_only=true
 packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives, the sample's image
+packages+=(liburing-dev)  # CD-ROM paths watched without a system call per DOS call
 test_packages+=(nasm)  # INSTALL.COM (its CD image with genisoimage, above)
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
 packages+=(libpng-dev console-data)  # screenshots: PNG output, the PC console fonts

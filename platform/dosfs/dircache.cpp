@@ -34,6 +34,7 @@
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/names.h"
+#include "platform/dosfs/pathwatch.h"
 
 namespace vpc::dosimpl {
 
@@ -406,6 +407,7 @@ void dirCacheReset() {
 } // namespace vpc::dosimpl
 
 void vpc::useChangeNotices(bool on) {
+    dosimpl::usePathWatch(on);
     dosimpl::noticesWanted = on;
     if (!on) dosimpl::dirCacheReset();
 }

@@ -15,6 +15,7 @@
 #include "platform/dosfs/find.h"
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/imagefs.h"
+#include "platform/dosfs/pathwatch.h"
 #include "platform/iso/iso_image.h"
 
 namespace vpc {
@@ -99,6 +100,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     }
     Drive &d = drives[index];
     releaseRoot(&d);
+    forgetPathWatch(index);
     d.mapped = true;
     d.kind = kind;
     d.hostDir = absoluteDir(hostDir);
@@ -113,6 +115,7 @@ void unmapAllDrives() {
     filesReset();
     searchesReset();
     imagesReset();
+    pathWatchReset();
     for (Drive &d : drives) {
         releaseRoot(&d);
         d = Drive{};
@@ -128,6 +131,7 @@ void dosServiceReset() {
     filesReset();
     searchesReset();
     dirCacheReset();
+    pathWatchReset();
     imagesReset();
     faultsReset();
     for (Drive &d : drives) {

@@ -23,6 +23,7 @@
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
+#include "platform/dosfs/pathwatch.h"
 
 namespace vpc::dosimpl {
 
@@ -136,7 +137,11 @@ int lookAtPath(int drive, struct stat *st, bool keep) {
         if (!keep) keptLook.drive = -1;
         return err;
     }
-    int err = lstat(drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
+    int err = 0;
+    if (!pathUnchanged(drive, st)) {
+        err = lstat(drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
+        if (err == 0 && S_ISDIR(st->st_mode)) pathLooked(drive, *st);
+    }
     if (keep) {
         keptLook.drive = drive;
         keptLook.err = err;

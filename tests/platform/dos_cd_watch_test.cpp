@@ -1,0 +1,188 @@
+// A CD-ROM path looked at often is watched instead of looked at: whatever
+// is then done to the path, the next call sees the path as it is now, as
+// a look would. Each change is made once the watch has begun (with change
+// notices) and once without any watch, and must give the same result.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "platform/dosfs/pathwatch.h"
+#include "tests/platform/dos_fixture.h"
+
+namespace {
+
+using dos_test::DosTest;
+namespace fs = std::filesystem;
+
+const uint8_t FAIL = 3;
+const int DRIVE_E = 4;
+const char NO_DISC[] = "(no disc)";
+
+struct PathChange {
+    const char *name;
+    // Changes the path; cd is the drive's directory, base the one above it.
+    std::function<void(const std::string &cd, const std::string &base)> change;
+    const char *reads;    // what E:\GAME.DAT then holds, or NO_DISC
+    bool aDirectoryThere; // so that the path is watched again at once
+};
+
+void PrintTo(const PathChange &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CdPathWatch : public DosTest,
+                    public testing::WithParamInterface<std::tuple<PathChange, bool>> {
+  protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        vpc::useChangeNotices(std::get<1>(GetParam()));
+        base_ = root_ + "/media";
+        cd_ = map('E', vpc::DriveKind::CdRom, true, "media/cd");
+        writeHost(cd_ + "/GAME.DAT", "first disc");
+        writeHost(root_ + "/second/GAME.DAT", "second disc");
+        hookCriticalErrors();
+    }
+    void TearDown() override {
+        vpc::useChangeNotices(true);
+        DosTest::TearDown();
+    }
+
+    // What E:\GAME.DAT holds, or NO_DISC after the not-ready box (answered
+    // Fail), or the DOS error.
+    std::string readGame() {
+        critical_.calls.clear();
+        critical_.answers = {FAIL};
+        uint16_t h, done = 0;
+        char buf[32];
+        int16_t err = dosOpen("E:\\GAME.DAT", 0, &h);
+        if (err == 0) {
+            err = dosRead(h, buf, sizeof buf, &done);
+            dosClose(h);
+        }
+        bool boxed = !critical_.calls.empty();
+        if (!boxed) critical_.answers.clear();
+        if (boxed) return critical_.calls[0].x.di == 2 ? NO_DISC : "box " + std::to_string(err);
+        return err ? "error " + std::to_string(err) : std::string(buf, done);
+    }
+
+    // Reads the disc until its path is watched (or often enough that it
+    // would be).
+    void useTheDiscALot() {
+        for (int i = 0; i < 12; i++)
+            ASSERT_EQ(readGame(), "first disc");
+        EXPECT_EQ(vpc::dosimpl::pathWatched(DRIVE_E), std::get<1>(GetParam()));
+    }
+
+    std::string base_, cd_;
+};
+
+TEST_P(CdPathWatch, TheNextCallSeesThePathAsItIsNow) {
+    const PathChange &c = std::get<0>(GetParam());
+    useTheDiscALot();
+    c.change(cd_, base_);
+    EXPECT_EQ(readGame(), c.reads);
+    // And once more: a watch begun again afterwards starts from the truth;
+    // a path that names a directory is watched again at once.
+    EXPECT_EQ(readGame(), c.reads);
+    if (std::get<1>(GetParam())) {
+        EXPECT_EQ(vpc::dosimpl::pathWatched(DRIVE_E), c.aDirectoryThere);
+    }
+}
+
+const PathChange PATH_CHANGES[] = {
+    {"DiscTakenOut",
+     [](const std::string &cd, const std::string &) { fs::rename(cd, cd + ".old"); }, NO_DISC,
+     false},
+    {"AnotherDiscPutIn",
+     [](const std::string &cd, const std::string &base) {
+         fs::rename(cd, cd + ".old");
+         fs::rename(base + "/../second", cd);
+     },
+     "second disc", true},
+    {"ALinkInItsPlace",
+     [](const std::string &cd, const std::string &base) {
+         fs::rename(cd, cd + ".old");
+         fs::create_directory_symlink(base + "/../second", cd);
+     },
+     NO_DISC, false},
+    {"TheDirectoryAboveMovedAndAnotherMade",
+     [](const std::string &, const std::string &base) {
+         fs::rename(base, base + ".old");
+         fs::create_directories(base);
+         fs::rename(base + "/../second", base + "/cd");
+     },
+     "second disc", true},
+    {"TheRootEmptied",
+     [](const std::string &cd, const std::string &base) {
+         fs::rename(cd + "/GAME.DAT", base + "/GAME.DAT");
+     },
+     NO_DISC, true},
+    {"AFileAddedToTheRoot",
+     [](const std::string &cd, const std::string &) { std::ofstream(cd + "/OTHER.DAT") << "x"; },
+     "first disc", true},
+    {"AnotherEntryBesideThePath",
+     [](const std::string &, const std::string &base) {
+         fs::create_directory(base + "/cd2");
+         fs::rename(base + "/cd2", base + "/cd3");
+     },
+     "first disc", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, CdPathWatch,
+                         testing::Combine(testing::ValuesIn(PATH_CHANGES), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<PathChange, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_Watched" : "_Looked");
+                         });
+
+// A file system mounted over the path is another disc (here an empty one,
+// so no disc): the mount table is watched too. In a child process with a
+// mount namespace of its own, so that the mount binds nothing else; where
+// mounts cannot be made, skipped.
+class CdPathMount : public DosTest {};
+
+TEST_F(CdPathMount, AMountOverThePathIsSeenAtTheNextCall) {
+    std::string cd = map('E', vpc::DriveKind::CdRom, true, "cd");
+    writeHost(cd + "/GAME.DAT", "first disc");
+    hookCriticalErrors();
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+            _exit(77);
+        auto read = [] {
+            uint16_t h, done = 0;
+            char buf[32];
+            if (dosOpen("E:\\GAME.DAT", 0, &h) != 0) return std::string("no disc");
+            dosRead(h, buf, sizeof buf, &done);
+            dosClose(h);
+            return std::string(buf, done);
+        };
+        for (int i = 0; i < 12; i++)
+            if (read() != "first disc") _exit(10);
+        if (!vpc::dosimpl::pathWatched(DRIVE_E)) _exit(11);
+        if (mount("tmpfs", cd.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+        critical_.answers = {FAIL};
+        if (read() != "no disc") _exit(12);
+        if (critical_.calls.size() != 1 || critical_.calls[0].x.di != 2) _exit(13);
+        umount2(cd.c_str(), MNT_DETACH);
+        critical_.answers.clear();
+        if (read() != "first disc") _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mounts need CAP_SYS_ADMIN here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
