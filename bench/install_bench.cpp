@@ -115,10 +115,13 @@ double timeLoop(const std::string &from, const std::string &to) {
 void compare(const std::string &keldinst, const char *what, int files, uint32_t minBytes,
              uint32_t maxBytes, int reps) {
     ScratchDir dir("install");
-    std::string cd = dir.path() + "/cd", hd = dir.path() + "/hd", cpTarget = dir.path() + "/cp";
+    // Every copy goes to the same place, hd/KELD, removed after each: the
+    // file system then hands each the same kind of free space (freed a
+    // moment ago), where separate places would favour whichever got the
+    // better one.
+    std::string cd = dir.path() + "/cd", hd = dir.path() + "/hd", cpTarget = hd;
     uint64_t bytes = makeTree(cd + "/KELDINST", files, minBytes, maxBytes);
     std::filesystem::create_directories(hd);
-    std::filesystem::create_directories(cpTarget);
     settle();
     std::vector<double> install, copy, loop, inProcess;
     auto copyOnce = [&] {
