@@ -211,29 +211,37 @@ bool pathUnchanged(int drive, struct stat *st) {
 
 void pathLooked(int drive, const struct stat &st) {
     DriveWatch &w = driveWatches[drive];
-    if (w.watched || ++w.looks < WATCH_FROM_LOOK || !start()) return;
+    if (w.watched || drives[drive].kind != DriveKind::CdRom || ++w.looks < WATCH_FROM_LOOK ||
+        !start())
+        return;
+    // A watch that cannot be made now (no watches left, the path changing
+    // meanwhile) is tried again after as many looks again, not at each.
+    auto giveUp = [&] {
+        unwatch(drive);
+        w.looks = 0;
+    };
     // Each directory from / down, then the root: a change to one already
     // watched is noticed, one to the rest is seen by the watch made after
     // it; the look after the last one closes the gap since st was found.
     const std::string &path = drives[drive].hostDir;
-    if (path.size() < 2 || path[0] != '/') return;
+    if (path.size() < 2 || path[0] != '/') return giveUp();
     std::string dir = "/";
     size_t at = 1;
     for (;;) {
         size_t slash = path.find('/', at);
         std::string child = path.substr(at, slash == std::string::npos ? slash : slash - at);
         int wd = inotify_add_watch(notifyFd, dir.c_str(), WATCH_MASK);
-        if (wd < 0) return unwatch(drive);
+        if (wd < 0) return giveUp();
         watches.push_back({wd, drive, child});
         dir = path.substr(0, slash);
         if (slash == std::string::npos) break;
         at = slash + 1;
     }
     int wd = inotify_add_watch(notifyFd, path.c_str(), WATCH_MASK);
-    if (wd < 0) return unwatch(drive);
+    if (wd < 0) return giveUp();
     watches.push_back({wd, drive, ""});
     struct stat now;
-    if (lstat(path.c_str(), &now) != 0 || !samePlace(now, st)) return unwatch(drive);
+    if (lstat(path.c_str(), &now) != 0 || !samePlace(now, st)) return giveUp();
     w.watched = true;
     w.st = st;
 }
