@@ -58,9 +58,10 @@ int freeHandle() {
 // written in several pieces.
 const uint64_t RESERVE_FROM_BYTES = 256 * 1024;
 
-// The size of the file a copy made now is likely of: the one opened for
-// reading last and not read yet. It stands for one copy only, so that one
-// source never has space reserved twice.
+// The size of the file a copy made now is likely of: one open for reading
+// and not read yet (of several, the one with the highest handle). It
+// stands for one copy only, so that one source never has space reserved
+// twice.
 uint64_t takeLikelyCopySize() {
     for (int i = HANDLE_COUNT - 1; i >= FIRST_FILE_HANDLE; i--)
         if (handles[i].open && handles[i].unreadSize > 0) {
@@ -356,7 +357,7 @@ int16_t dosClose(uint16_t handle) {
     // The handle is given back whatever the answer, so none leaks.
     h = lookupHandle(handle);
     if (h) {
-        releaseReserve(h);
+        releaseReserve(h); // while the handle still holds its descriptor
         int fd = h->fd;
         h->fd = -1;
         release(h);

@@ -44,6 +44,7 @@ struct Watched {
 struct DriveWatch {
     bool watched = false;
     int looks = 0;
+    int begun = 0;     // watches begun since the reset
     struct stat st {}; // what the look before the watch began found
 };
 
@@ -68,18 +69,15 @@ bool watchedElsewhere(int wd, int drive) {
     return false;
 }
 
+// Ends drive's watch; a directory another drive's path also passes through
+// (one watch for both) stays watched.
 void unwatch(int drive) {
     driveWatches[drive].watched = false;
     std::vector<Watched> kept;
     for (const Watched &w : watches) {
-        if (w.drive != drive) {
+        if (w.drive != drive)
             kept.push_back(w);
-            continue;
-        }
-        bool again = false;
-        for (const Watched &k : kept)
-            again = again || k.wd == w.wd;
-        if (!again && !watchedElsewhere(w.wd, drive) && notifyFd >= 0)
+        else if (!watchedElsewhere(w.wd, drive) && notifyFd >= 0)
             inotify_rm_watch(notifyFd, w.wd);
     }
     watches.swap(kept);
@@ -103,12 +101,6 @@ void stop() {
     notifyFd = mountsFd = -1;
 }
 
-// A fork shares the ring and the queue of notices with the child, and each
-// would take completions and notices the other needs: both start afresh.
-void afterFork() {
-    stop();
-}
-
 bool armPoll(int fd, unsigned events, uint64_t what) {
     struct io_uring_sqe *sqe = io_uring_get_sqe(&ring);
     if (!sqe) return false;
@@ -122,7 +114,10 @@ bool start() {
     if (unavailable || !wanted) return false;
     static bool forkHandled = false;
     if (!forkHandled) {
-        pthread_atfork(nullptr, afterFork, afterFork);
+        // A fork shares the ring and the queue of notices with the child,
+        // and each would take completions and notices the other needs: both
+        // start afresh.
+        pthread_atfork(nullptr, stop, stop);
         forkHandled = true;
     }
     // No flags: a completion is posted as the change happens, not when
@@ -243,6 +238,7 @@ void pathLooked(int drive, const struct stat &st) {
     struct stat now;
     if (lstat(path.c_str(), &now) != 0 || !samePlace(now, st)) return giveUp();
     w.watched = true;
+    w.begun++;
     w.st = st;
 }
 
@@ -265,6 +261,10 @@ void usePathWatch(bool on) {
 
 bool pathWatched(int drive) {
     return driveWatches[drive].watched;
+}
+
+int pathWatchesBegun(int drive) {
+    return driveWatches[drive].begun;
 }
 
 } // namespace vpc::dosimpl

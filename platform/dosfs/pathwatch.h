@@ -29,8 +29,10 @@ void pathWatchReset();
 // Watches are made only while on (as the kept names of directories, by the
 // change notices switch).
 void usePathWatch(bool on);
-// Whether drive's path is watched now (for tests).
+// Whether drive's path is watched now, and how many watches of it have
+// begun since the reset (for tests).
 bool pathWatched(int drive);
+int pathWatchesBegun(int drive);
 
 } // namespace vpc::dosimpl
 

@@ -30,7 +30,8 @@ struct PathChange {
     // Changes the path; cd is the drive's directory, base the one above it.
     std::function<void(const std::string &cd, const std::string &base)> change;
     const char *reads;    // what E:\GAME.DAT then holds, or NO_DISC
-    bool aDirectoryThere; // so that the path is watched again at once
+    bool aDirectoryThere; // so that the path is watched afterwards
+    int watchesBegun;     // by the reads after it: 1 when it ended the watch
 };
 
 void PrintTo(const PathChange &c, std::ostream *out) {
@@ -86,53 +87,56 @@ class CdPathWatch : public DosTest,
 TEST_P(CdPathWatch, TheNextCallSeesThePathAsItIsNow) {
     const PathChange &c = std::get<0>(GetParam());
     useTheDiscALot();
+    int begun = vpc::dosimpl::pathWatchesBegun(DRIVE_E);
     c.change(cd_, base_);
     EXPECT_EQ(readGame(), c.reads);
     // And once more: a watch begun again afterwards starts from the truth;
-    // a path that names a directory is watched again at once.
+    // a path that names a directory is watched again at once, and a change
+    // beside the path does not end the watch.
     EXPECT_EQ(readGame(), c.reads);
     if (std::get<1>(GetParam())) {
         EXPECT_EQ(vpc::dosimpl::pathWatched(DRIVE_E), c.aDirectoryThere);
+        EXPECT_EQ(vpc::dosimpl::pathWatchesBegun(DRIVE_E) - begun, c.watchesBegun);
     }
 }
 
 const PathChange PATH_CHANGES[] = {
     {"DiscTakenOut",
      [](const std::string &cd, const std::string &) { fs::rename(cd, cd + ".old"); }, NO_DISC,
-     false},
+     false, 0},
     {"AnotherDiscPutIn",
      [](const std::string &cd, const std::string &base) {
          fs::rename(cd, cd + ".old");
          fs::rename(base + "/../second", cd);
      },
-     "second disc", true},
+     "second disc", true, 1},
     {"ALinkInItsPlace",
      [](const std::string &cd, const std::string &base) {
          fs::rename(cd, cd + ".old");
          fs::create_directory_symlink(base + "/../second", cd);
      },
-     NO_DISC, false},
+     NO_DISC, false, 0},
     {"TheDirectoryAboveMovedAndAnotherMade",
      [](const std::string &, const std::string &base) {
          fs::rename(base, base + ".old");
          fs::create_directories(base);
          fs::rename(base + "/../second", base + "/cd");
      },
-     "second disc", true},
+     "second disc", true, 1},
     {"TheRootEmptied",
      [](const std::string &cd, const std::string &base) {
          fs::rename(cd + "/GAME.DAT", base + "/GAME.DAT");
      },
-     NO_DISC, true},
+     NO_DISC, true, 1},
     {"AFileAddedToTheRoot",
      [](const std::string &cd, const std::string &) { std::ofstream(cd + "/OTHER.DAT") << "x"; },
-     "first disc", true},
+     "first disc", true, 1},
     {"AnotherEntryBesideThePath",
      [](const std::string &, const std::string &base) {
          fs::create_directory(base + "/cd2");
          fs::rename(base + "/cd2", base + "/cd3");
      },
-     "first disc", true},
+     "first disc", true, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, CdPathWatch,

@@ -198,10 +198,10 @@ TEST_F(DosFiles, ACopysSpaceIsReservedAndWhatIsNotWrittenGivenBack) {
     const std::string probe = c_ + "/PROBE";
     int fd = open(probe.c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
-    bool canReserve = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    int refused = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0 ? 0 : errno;
     close(fd);
     unlink(probe.c_str());
-    if (!canReserve) GTEST_SKIP() << "this file system reserves no space: " << strerror(errno);
+    if (refused) GTEST_SKIP() << "this file system reserves no space: " << strerror(refused);
 
     const uint32_t big = 4 << 20;
     writeHost(c_ + "/SRC.BIN", dos_test::bytesOf(big, 3));
