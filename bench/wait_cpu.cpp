@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "platform/host/vpc.h"
 
 namespace {

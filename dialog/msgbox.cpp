@@ -8,7 +8,7 @@
 
 #include "input/keyboard.h"
 #include "input/sound.h"
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 #include "screen/screen.h"
 #include "window/window.h"
 

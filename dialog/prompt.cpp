@@ -4,7 +4,7 @@
 #include "dialog/prompt.h"
 
 #include "dialog/editor.h"
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 #include "screen/screen.h"
 #include "window/window.h"
 

@@ -26,7 +26,7 @@
 
 #include "fuzz/sandbox.h"
 #include "fuzz/still_driver.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/names.h"
 #include "platform/host/long_transfers.h"

@@ -28,12 +28,12 @@
 
 #include "fuzz/sandbox.h"
 #include "fuzz/still_driver.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/names.h"
 #include "platform/host/vpc.h"
-#include "platform/runtime.h"
 
 namespace {
 

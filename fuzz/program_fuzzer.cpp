@@ -32,7 +32,7 @@
 #include "fuzz/sandbox.h"
 #include "fuzz/system_reset.h"
 #include "installer/installer.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"

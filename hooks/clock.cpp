@@ -2,8 +2,8 @@
 // The tick handler itself lives in clocktick.cpp.
 #include "hooks/clock.h"
 
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 
 // Stopped, and "00:00am" in blank attributes until clockStart colours it.
 static constexpr ClockState clockAtStart = {

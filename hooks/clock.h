@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 const int16_t CLOCK_CELLS = 7;
 const int16_t CLOCK_RELOAD = 500;

@@ -6,7 +6,7 @@
 // Nothing here uses DOS services or the heap.
 #include "dialog/msgbox.h"
 #include "hooks/hooks.h"
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 const char *const criticalErrorTexts[CRITICAL_ERROR_CODES] = {
     "Attempted to write to write-protected disk",

@@ -2,8 +2,8 @@
 // The handlers themselves live in handlers.cpp and criterr.cpp.
 #include "hooks/hooks.h"
 
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 
 // Nothing hooked, no scheme, the disk error's text with drive A.
 static constexpr HooksState hooksAtStart = {

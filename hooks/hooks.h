@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 struct ColorScheme;
 

@@ -1,7 +1,7 @@
 // Key reading, the check for a waiting key and the flush, through the BIOS
 // keyboard service (interrupt 16h).
 #include "input/keyboard.h"
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 KeyCode getKey(void) {
     Regs r = {};

@@ -2,7 +2,7 @@
 // clock ticks.
 #include "input/sound.h"
 #include "input/keyboard.h"
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 namespace {
 const uint16_t TIMER_CONTROL_PORT = 0x43;

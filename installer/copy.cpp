@@ -1,7 +1,7 @@
 // copyFile: read a chunk, write it at once, until the source ends.
 #include "installer/copy.h"
 
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 int32_t copyFile(const char *targetPath, const char *sourcePath) {
     uint32_t total = 0;

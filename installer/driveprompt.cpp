@@ -5,7 +5,7 @@
 #include "dialog/prompt.h"
 #include "installer/schemes.h"
 #include "installer/texts.h"
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 #include "screen/screen.h"
 
 static constexpr InstallerState installerAtStart = {"D", "C"};

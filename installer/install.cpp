@@ -5,8 +5,8 @@
 #include "installer/copy.h"
 #include "installer/schemes.h"
 #include "installer/texts.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "screen/screen.h"
 #include "window/window.h"
 

@@ -5,7 +5,7 @@
 #include "dialog/msgbox.h"
 #include "hooks/clock.h"
 #include "hooks/hooks.h"
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 #include "screen/screen.h"
 
 namespace {

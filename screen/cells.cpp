@@ -1,6 +1,6 @@
 // Direct reads and writes of character cells at cellOffset, and the block
 // copy of a rectangle of cells.
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "screen/screen.h"
 
 void vputcell(uint16_t cell) {

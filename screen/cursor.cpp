@@ -1,6 +1,6 @@
 // The BIOS cursor services, the cursor stack, rectangle scrolling and the
 // whole-screen clear.
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "screen/screen.h"
 
 uint16_t getCursorPos(void) {

@@ -14,7 +14,7 @@
 
 #include <stdint.h>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 // Cursor shape word: start scan line << 8 | end scan line; bit 2000h hides.
 const uint16_t CURSOR_HIDDEN = 0x2000;

@@ -1,5 +1,5 @@
 // The screen state, its reset and the detection of the video adapter.
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "screen/screen.h"
 
 // The screen at power-on: before detection, an empty cursor stack.

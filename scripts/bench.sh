@@ -27,7 +27,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TES
 cmake --build build-bench -j 4 >/dev/null
 reps=${1:-5}
 bin=build-bench/bench
-keldinst=build-bench/frontend/keldinst
+keldinst=build-bench/programs/keldinst
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 

@@ -29,7 +29,7 @@ if [ "${1:-}" = "--image" ]; then
   echo "Drive D is the image $cd_rom"
 fi
 status=0
-build/frontend/keldinst --cdrom D="$cd_rom" --drive C="$disk" || status=$?
+build/programs/keldinst --cdrom D="$cd_rom" --drive C="$disk" || status=$?
 echo "keldinst exit status: $status"
 if [ -d "$disk/KELD" ]; then
   echo "Drive C was $disk; the installed files are in $disk/KELD:"

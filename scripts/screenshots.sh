@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --run
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target keldinst >/dev/null
-keldinst=build/frontend/keldinst
+keldinst=build/programs/keldinst
 hd=$(mktemp -d "${TMPDIR:-/tmp}/keld-screenshots-XXXXXX")
 trap 'rm -rf "$hd"' EXIT
 mkdir -p docs/img

@@ -4,7 +4,7 @@
 #include <stdarg.h>
 #include <stddef.h>
 
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 #include "screen/screen.h"
 #include "window/view.h"
 #include "window/window.h"

@@ -2,7 +2,7 @@
 // and closing windows, from the heap or the static pool.
 #include <stddef.h>
 
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 #include "screen/screen.h"
 #include "window/view.h"
 #include "window/window.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "platform/api/bios.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/attributes.h"
 
 int main(int argc, char **argv) {

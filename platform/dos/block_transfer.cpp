@@ -1,8 +1,8 @@
 // The block transfer of the streams: DOS reads and writes (3Fh, 40h) of at
 // most FE00h bytes each, until the block is moved or a piece comes up
 // short.
-#include "platform/dos.h"
-#include "platform/transfer.h"
+#include "platform/api/dos.h"
+#include "platform/api/transfer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef PLATFORM_DOS_CALLS_H
 #define PLATFORM_DOS_CALLS_H
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 // The registers of an interrupt 21h call, segments included.
 struct DosRegs {

@@ -1,7 +1,7 @@
 // The heap: the part of the program's segment between the end of .bss and
 // the main stack, handed out by the first-fit arena.
+#include "platform/api/runtime.h"
 #include "platform/dos/heap_arena.h"
-#include "platform/runtime.h"
 
 extern "C" {
 extern uint8_t __heap_start[], __heap_end[];

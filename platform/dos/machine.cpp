@@ -1,7 +1,7 @@
 // Ports, real-mode memory and the interrupt flag, each one instruction.
 // Memory outside the program's segment is reached through FS, so that ES
 // stays equal to DS for the compiler's own string moves.
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 uint8_t inPort(uint16_t port) {
     uint8_t value;

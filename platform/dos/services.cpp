@@ -2,7 +2,7 @@
 // next, the handle calls of the streams, deletion and the program's end.
 // Every call passes the program's segment in DS and ES; a set carry flag
 // means failure with the error code in AX.
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dos/calls.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #ifndef PLATFORM_DOS_STACK_DEPTH_H
 #define PLATFORM_DOS_STACK_DEPTH_H
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 const uint8_t STACK_PAINT = 0xA5;
 uint16_t mainStackDepth(void);

@@ -6,7 +6,7 @@
 // gives back the slot's handler, so that a saved vector compares equal to
 // the handler that was set. Any other vector travels as a far pointer,
 // segment in the high word and offset in the low word.
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dos/calls.h"
 #include "platform/dos/stack_depth.h"
 

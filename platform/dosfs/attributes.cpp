@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/attributes.h"
 
 namespace vpc {

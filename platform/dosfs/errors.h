@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/faults.h"
 
 namespace vpc::dosimpl {

@@ -3,7 +3,7 @@
 // directories.
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/names.h"
 

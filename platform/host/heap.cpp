@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/api/runtime.h"
 #include "platform/host/machine_internal.h"
 #include "platform/host/vpc_service.h"
-#include "platform/runtime.h"
 
 namespace vpc {
 namespace detail {

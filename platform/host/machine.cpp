@@ -2,11 +2,11 @@
 // delivery points and the program's run and exit.
 #include <cstring>
 
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "platform/api/bios.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "platform/dosfs/drives.h"
 #include "platform/host/machine_internal.h"
-#include "platform/runtime.h"
 
 namespace vpc {
 namespace detail {

@@ -5,7 +5,7 @@
 // for tests.
 #include <vector>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "platform/host/machine_internal.h"
 
 namespace vpc {

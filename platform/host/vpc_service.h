@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 namespace vpc {
 

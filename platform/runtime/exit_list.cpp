@@ -1,7 +1,7 @@
 // The exit-time list: functions run last-registered first at every normal
 // exit, before the program ends through DOS.
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 
 static ExitFunction exitList[EXIT_LIST_SIZE];
 static int16_t exitCount = 0;

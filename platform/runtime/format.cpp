@@ -3,7 +3,7 @@
 // the flags '-', '0', '+', ' ' and '#', a width and a precision (either may
 // be '*'). A conversion it does not know is copied as it stands. The result
 // is always terminated and never runs past the buffer.
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 namespace {
 

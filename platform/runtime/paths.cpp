@@ -1,7 +1,7 @@
 // Path helpers over the DOS drive and directory calls: the absolute path
 // of a name, and the split and join of a path into its four parts.
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The fixed table of stream records and its reset.
 #include "platform/runtime/stream_table.h"
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 Stream streamTable[KELD_STREAM_COUNT];
 

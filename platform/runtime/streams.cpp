@@ -2,10 +2,10 @@
 // reads ("rb") or writes ("wb"); bytes pass through its record's buffer,
 // and large transfers go straight between the caller and DOS, each buffer's
 // worth by the platform's block transfer.
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
+#include "platform/api/transfer.h"
 #include "platform/runtime/stream_table.h"
-#include "platform/transfer.h"
 
 namespace {
 

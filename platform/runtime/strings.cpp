@@ -1,5 +1,5 @@
 // String, memory and ASCII character helpers.
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 size_t strLength(const char *s) {
     size_t n = 0;

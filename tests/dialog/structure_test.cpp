@@ -85,7 +85,7 @@ TEST(DialogStructure, SourcesFound) {
 
 TEST(DialogStructure, NoDosServiceReachable) {
     for (const std::string &name : includeClosure())
-        EXPECT_NE(name, "platform/dos.h");
+        EXPECT_NE(name, "platform/api/dos.h");
 }
 
 TEST(DialogStructure, NoHeapOrDosCalls) {

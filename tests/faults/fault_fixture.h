@@ -16,7 +16,7 @@
 
 #include "input/keyboard.h"
 #include "installer/installer.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/runtime/stream_table.h"
 #include "tests/installer/screen_text.h"
 #include "tests/installer/temp_drives.h"

@@ -59,7 +59,7 @@ TEST_F(ImageInstall, SampleCdAsAnImage) {
 }
 
 TEST_F(ImageInstall, DosBuildsCdImage) {
-    // keldinst is <build>/frontend/keldinst; the DOS build puts its CD in
+    // keldinst is <build>/programs/keldinst; the DOS build puts its CD in
     // <build>/dos.
     fs::path image = fs::path(keldinst).parent_path().parent_path() / "dos" / "KELDCD.ISO";
     if (!fs::exists(image)) GTEST_SKIP() << "KELDCD.ISO is not built (no nasm)";

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "hooks/clock.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
 #include "platform/host/vpc_service.h"
-#include "platform/runtime.h"
 #include "screen/screen.h"
 #include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"

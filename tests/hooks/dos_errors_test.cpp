@@ -13,7 +13,7 @@
 #include "dialog/msgbox.h"
 #include "hooks/hooks.h"
 #include "input/keyboard.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"

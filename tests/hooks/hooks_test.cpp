@@ -12,11 +12,11 @@
 #include "hooks/clock.h"
 #include "hooks/hooks.h"
 #include "input/keyboard.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
 #include "platform/host/vpc_service.h"
-#include "platform/runtime.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"
 

@@ -7,7 +7,7 @@
 
 #include "input/keyboard.h"
 #include "input/sound.h"
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
 #include "tests/support/harness.h"

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "installer/copy.h"
+#include "platform/api/runtime.h"
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
-#include "platform/runtime.h"
 #include "platform/runtime/stream_table.h"
 #include "tests/installer/temp_drives.h"
 #include "tests/support/harness.h"

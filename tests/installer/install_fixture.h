@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "tests/installer/temp_drives.h"
 #include "tests/support/harness.h"
 

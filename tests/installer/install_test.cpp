@@ -9,7 +9,7 @@
 
 #include "input/keyboard.h"
 #include "installer/install.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc_probe.h"

@@ -10,7 +10,7 @@
 
 #include "input/keyboard.h"
 #include "installer/installer.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/faults.h"
 #include "tests/installer/install_fixture.h"
 #include "tests/installer/screen_text.h"

@@ -10,7 +10,7 @@
 #include "input/keyboard.h"
 #include "installer/terms.h"
 #include "installer/texts.h"
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "platform/host/vpc.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"

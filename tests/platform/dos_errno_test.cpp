@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ostream>
 
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/errors.h"
 
 namespace {

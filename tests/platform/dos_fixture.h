@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
+#include "platform/api/dos.h"
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "platform/api/bios.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
 #include "platform/host/vpc_service.h"
-#include "platform/runtime.h"
 #include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "platform/api/runtime.h"
 #include "platform/host/vpc.h"
-#include "platform/runtime.h"
 #include "tests/support/harness.h"
 
 namespace {

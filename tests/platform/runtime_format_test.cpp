@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 namespace {
 

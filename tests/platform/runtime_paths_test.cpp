@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/api/runtime.h"
 #include "platform/dosfs/faults.h"
-#include "platform/runtime.h"
 #include "platform/runtime/stream_table.h"
 #include "tests/platform/dos_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"
 

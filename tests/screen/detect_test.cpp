@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
 #include "screen/screen.h"

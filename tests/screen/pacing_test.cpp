@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
 #include "screen/screen.h"

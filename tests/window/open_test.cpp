@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/api/runtime.h"
 #include "platform/host/vpc_probe.h"
-#include "platform/runtime.h"
 #include "tests/window/window_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // 00h-7Fh shows a full block and a blank, two cells an attribute (the
 // blink bit is left out: a screenshot may catch it off). The cursor is
 // hidden; a key ends the program.
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "platform/api/bios.h"
+#include "platform/api/dos.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "dialog/msgbox.h"
 #include "hooks/clock.h"
 #include "hooks/hooks.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "platform/dos/stack_depth.h"
-#include "platform/runtime.h"
 #include "screen/screen.h"
 
 extern "C" {

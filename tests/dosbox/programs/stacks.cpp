@@ -5,9 +5,9 @@
 #include "hooks/clock.h"
 #include "hooks/hooks.h"
 #include "installer/installer.h"
-#include "platform/dos.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 #include "platform/dos/stack_depth.h"
-#include "platform/runtime.h"
 
 extern "C" [[noreturn]] void programMain(void) {
     int16_t status = installerMain();

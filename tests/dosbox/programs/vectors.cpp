@@ -1,8 +1,8 @@
 // VECTORS.COM: writes the vectors the installer takes over (1Bh, 1Ch, 23h,
 // 24h) to standard output as one line, "1B=SSSS:OOOO 1C=... 23=... 24=...",
 // for a check that a run gives them all back.
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
 
 extern "C" [[noreturn]] void programMain(void) {
     static const uint8_t numbers[] = {0x1B, 0x1C, 0x23, 0x24};

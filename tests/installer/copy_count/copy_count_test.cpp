@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/copy.h"
-#include "platform/runtime.h"
+#include "platform/api/runtime.h"
 
 // One stand-in stream: the source delivers sizeBytes, the target counts.
 struct Stream {

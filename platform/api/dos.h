@@ -8,7 +8,7 @@
 #ifndef PLATFORM_DOS_H
 #define PLATFORM_DOS_H
 
-#include "platform/bios.h"
+#include "platform/api/bios.h"
 
 // File attribute bits, as in a directory entry and a find mask.
 const uint8_t ATTR_READONLY = 0x01;
