@@ -97,6 +97,7 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
     // reports it as a full disk, and the installer says so.
     std::signal(SIGXFSZ, SIG_IGN);
     if (options.headless) {
+        terminal::catchTerminatingSignals();
         int status = runHeadless(options, entry, &error);
         return error.empty() ? status : fail(error);
     }

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dosfs/drives.h"
+
 namespace frontend::terminal {
 
 namespace {
@@ -255,6 +257,10 @@ bool active() {
     return isActive;
 }
 
+void catchTerminatingSignals() {
+    forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
+}
+
 void write(const std::string &bytes) {
     writing = 1;
     writeRaw(bytes.data(), bytes.size());
@@ -296,6 +302,7 @@ void dieBy(int sig) {
     // short, and a SIGPIPE from a closed output only fails the write.
     sigset_t mask = handlerMask();
     sigprocmask(SIG_BLOCK, &mask, nullptr);
+    vpc::releaseReservedSpace(); // no copy half made keeps a reserve on the disk
     restoreModes();
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);

@@ -24,6 +24,9 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
 // not taken. Safe to call more than once.
 void leave();
 bool active();
+// For a run without a terminal: the terminating signals still end the
+// program through dieBy, which gives back a copy's reserved disk space.
+void catchTerminatingSignals();
 
 // What puts the cursor style back, written after leaveSeq once the
 // program changed the style; replaces what was set before.

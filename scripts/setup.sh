@@ -16,6 +16,7 @@ test_packages+=(nasm)  # INSTALL.COM (its CD image with genisoimage, above)
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
 packages+=(libpng-dev console-data)  # screenshots: PNG output, the PC console fonts
 test_packages+=(libvterm-dev)  # the front end's tests read what a terminal shows
+test_packages+=(libfuse3-dev fuse3)  # a test file system whose reads come up short
 $run_only || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do

@@ -26,6 +26,12 @@ void setStartDrive(char letter);
 // from elsewhere. Like the mappings, the setting outlives powerOn.
 void useChangeNotices(bool on);
 
+// Gives back the disk space reserved ahead of what is written in every
+// file being written as a copy (each is cut to its own size). Safe to call
+// from a signal handler, as the program ends by a signal: the files stay
+// open and go on as before. The service calls it at exit by itself.
+void releaseReservedSpace();
+
 // Closes every file, puts each drive's current directory back at its root
 // and selects the start drive. Called by powerOn and powerOff.
 void dosServiceReset();

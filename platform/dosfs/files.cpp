@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/call.h"
 #include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/imagefs.h"
@@ -31,13 +35,23 @@ struct Handle {
     int drive = 0;
     bool canRead = false;
     bool canWrite = false;
+    uint64_t position = 0; // the host file's offset: files only move forward
+    uint64_t size = 0;     // a directory drive's file as last seen (fstat)
     // Opened for reading and not read yet: its size, the likely size of a
     // copy of it created now; 0 once read.
     uint64_t unreadSize = 0;
-    off_t reserved = 0; // disk space reserved beyond the end, to be given back
+    // A copy's disk space reserved from the start up to reservedEnd, at
+    // most RESERVE_STEP beyond what is written, up to copySize.
+    uint64_t copySize = 0;
+    uint64_t reservedEnd = 0;
 };
 
 Handle handles[HANDLE_COUNT];
+// The descriptor (plus one; 0 for none) of every handle with space
+// reserved beyond its end, for releaseReservedSpace, which a signal
+// handler may call at any moment.
+volatile sig_atomic_t reserving[HANDLE_COUNT];
+bool releaseAtExit = false; // releaseReservedSpace is registered with atexit
 
 Handle *lookupHandle(uint16_t h) {
     if (h < FIRST_FILE_HANDLE || h >= HANDLE_COUNT || !handles[h].open) return nullptr;
@@ -50,13 +64,15 @@ int freeHandle() {
     return -1;
 }
 
-// Reserving a file's disk space in one piece before it is written saves
+// Reserving a file's disk space in large pieces before it is written saves
 // the file system most of its work per block written (on ext4 about a
-// fifth of a large copy's time), so a file about to be written as a copy
-// has the space of its likely size reserved, beyond its end: the file's
-// size and what a full disk does are unchanged. Only worth it for a file
-// written in several pieces.
+// fifth of a large copy's time), so a file written as a copy has space
+// reserved ahead of what is written, beyond its end: the file's size and
+// what a full disk does are unchanged. Only worth it for a file written in
+// several pieces. The reserve runs at most one step ahead, so a program
+// killed outright leaves no more than that on the disk.
 const uint64_t RESERVE_FROM_BYTES = 256 * 1024;
+const uint64_t RESERVE_STEP = 16u << 20;
 
 // The size of the file a copy made now is likely of: one open for reading
 // and not read yet (of several, the one with the highest handle). It
@@ -72,23 +88,43 @@ uint64_t takeLikelyCopySize() {
     return 0;
 }
 
-// Reserves size bytes of disk space for the new, empty file fd; what a
-// reservation that failed took is given back at once, so the writes then
-// meet a full disk where they would have met it anyway.
-off_t reserveSpace(int fd, uint64_t size) {
-    if (size < RESERVE_FROM_BYTES || size > uint64_t(INT64_MAX)) return 0;
-    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0) return off_t(size);
-    int err = errno;
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG) (void)ftruncate(fd, 0);
-    return 0;
+// Gives back the space reserved beyond the end of fd: what a cut to its
+// own size does. Async-signal-safe.
+void cutToSize(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) (void)ftruncate(fd, st.st_size);
+}
+
+// Reserves the space of h's copy up to at most one step beyond end (what
+// will have been written). A reservation that fails is given back at
+// once, and no more is tried: the writes then meet a full disk where they
+// would have met it anyway.
+void reserveAhead(Handle *h, int slot, uint64_t end) {
+    if (h->copySize < RESERVE_FROM_BYTES || h->reservedEnd >= h->copySize) return;
+    if (end + RESERVE_STEP / 2 < h->reservedEnd) return; // far enough ahead still
+    uint64_t to = std::min(h->copySize, end + RESERVE_STEP);
+    if (to <= h->reservedEnd || to > uint64_t(INT64_MAX)) return;
+    reserving[slot] = h->fd + 1;
+    if (!releaseAtExit) {
+        std::atexit(releaseReservedSpace);
+        releaseAtExit = true;
+    }
+    off_t from = off_t(h->reservedEnd);
+    if (fallocate(h->fd, FALLOC_FL_KEEP_SIZE, from, off_t(to) - from) == 0) {
+        h->reservedEnd = to;
+        return;
+    }
+    cutToSize(h->fd);
+    h->copySize = 0;
 }
 
 // Gives back the space reserved beyond what was written.
 void releaseReserve(Handle *h) {
-    if (h->fd < 0 || h->reserved == 0) return;
-    struct stat st;
-    if (fstat(h->fd, &st) == 0 && st.st_size < h->reserved) (void)ftruncate(h->fd, st.st_size);
-    h->reserved = 0;
+    int slot = int(h - handles);
+    if (h->fd < 0 || reserving[slot] == 0) return;
+    cutToSize(h->fd);
+    reserving[slot] = 0;
+    h->copySize = 0;
 }
 
 void release(Handle *h) {
@@ -138,25 +174,40 @@ int16_t startTransfer(uint16_t handle, bool write, uint32_t *done, int *drive) {
     return 0;
 }
 
-// The most one read or write call moves on Linux (INT_MAX rounded down to
-// a page): a call that moved this much may have stopped short of the end.
-const ssize_t MOST_PER_CALL = 0x7FFFF000;
-
-// Moves the bytes from *moved up to count with one read or write call at a
-// time, step(at) moving what is left from at: until all are moved, the end
-// of the file, or (writing) a full disk, when DOS reports the bytes moved.
-// Every handle is a regular file, whose read comes up short only at its
-// end: that ends a read without another call to find nothing more.
-template <typename Step> Outcome moveBytes(bool write, uint32_t count, uint32_t *moved, Step step) {
+// Writes the bytes from *moved up to count with one write call at a time:
+// until all are written or the disk is full, when DOS reports the bytes
+// written.
+Outcome writeBytes(Handle *h, const uint8_t *buf, uint32_t count, uint32_t *moved) {
     while (*moved < count) {
-        ssize_t n = step(*moved);
+        ssize_t n = write(h->fd, buf + *moved, count - *moved);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && write && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
-        if (n < 0) return fromErrno(errno, write, DOSERR_ACCESS_DENIED);
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
+        if (n < 0) return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
         if (n == 0) break;
-        bool endOfFile = !write && uint32_t(n) < count - *moved && n < MOST_PER_CALL;
         *moved += uint32_t(n);
-        if (endOfFile) break;
+        h->position += uint64_t(n);
+    }
+    return success();
+}
+
+// Reads count bytes into buf, as many read calls as it takes: a host read
+// may come up short anywhere (a network or user-space file system does at
+// every few KiB), and only a read of nothing is the end. A read short at
+// the size the file had when last seen is the end without that further
+// call, unless the file has grown since.
+Outcome readBytes(Handle *h, uint8_t *buf, uint32_t count, uint32_t *moved) {
+    while (*moved < count) {
+        ssize_t n = read(h->fd, buf + *moved, count - *moved);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fromErrno(errno, false, DOSERR_ACCESS_DENIED);
+        if (n == 0) break;
+        *moved += uint32_t(n);
+        h->position += uint64_t(n);
+        if (*moved < count && h->position >= h->size) {
+            struct stat st;
+            if (fstat(h->fd, &st) != 0 || uint64_t(st.st_size) <= h->position) break;
+            h->size = uint64_t(st.st_size);
+        }
     }
     return success();
 }
@@ -173,6 +224,11 @@ void filesReset() {
 }
 
 } // namespace vpc::dosimpl
+
+void vpc::releaseReservedSpace() {
+    for (volatile sig_atomic_t &fd : dosimpl::reserving)
+        if (fd > 0) dosimpl::cutToSize(fd - 1);
+}
 
 using namespace vpc;
 using namespace vpc::dosimpl;
@@ -196,7 +252,9 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
             Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, false, &e, &imageFile);
             if (o.failed()) return o;
             if (e.directory) return failure(DOSERR_ACCESS_DENIED);
-            size = e.sizeBytes;
+            // No file of an image is larger than the image: a record may
+            // claim any size.
+            size = std::min<uint64_t>(e.sizeBytes, uint64_t(imageFile.image->hostState().st_size));
             return write ? criticalError(0, true) : success();
         }
         Fd root;
@@ -233,6 +291,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     });
     if (err) return err;
     giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0, handle);
+    handles[slot].size = size;
     if (access == 0) handles[slot].unreadSize = size;
     return 0;
 }
@@ -259,33 +318,32 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         HostEntry e;
         int found = lookupEntry(dir.get(), t.name, &e, true, true);
         if (found && found != ENOENT) return fromErrno(found, true, DOSERR_PATH_NOT_FOUND);
-        Fd f;
         if (found == 0) {
-            // An existing file is emptied, unless it is read-only, hidden,
-            // system or a directory.
+            // An existing file gives way to a new, empty one, unless it is
+            // read-only, hidden, system or a directory. Its name is removed
+            // first, so that another name of the same host file (a hard
+            // link) keeps what it holds.
             if (e.attributes & (ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY))
                 return failure(DOSERR_ACCESS_DENIED);
-            f = Fd(openat(dir.get(), e.host.c_str(),
-                          O_RDWR | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        } else {
-            f = Fd(openat(dir.get(), t.name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (unlinkat(dir.get(), e.host.c_str(), 0) != 0)
+                return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
         }
+        const std::string &host = found == 0 ? e.host : t.name; // its spelling kept
+        Fd f(openat(dir.get(), host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666));
         if (!f.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
-        // A file made now is a regular one; an existing name is checked.
-        struct stat st;
-        bool known = found != 0 && !(attributes & ATTR_READONLY);
-        if (!known && (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)))
-            return failure(DOSERR_ACCESS_DENIED);
+        struct stat st; // the mode of a file made read-only
+        if ((attributes & ATTR_READONLY) && fstat(f.get(), &st) != 0)
+            return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
         setFileAttributes(f.get(), uint8_t(attributes));
         if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
         file = std::move(f);
         return success();
     });
     if (err) return err;
-    off_t reserved = reserveSpace(file.get(), takeLikelyCopySize());
     giveHandle(slot, &file, ImageFile{}, t.path.drive, true, true, handle);
-    handles[slot].reserved = reserved;
+    handles[slot].copySize = takeLikelyCopySize();
+    reserveAhead(&handles[slot], slot, 0);
     return 0;
 }
 
@@ -317,9 +375,7 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
         cur->unreadSize = 0;
         if (cur->fd < 0) return readImageFile(&cur->imageFile, buf, count, &got);
-        return moveBytes(false, count, &got, [&](uint32_t at) {
-            return read(cur->fd, static_cast<uint8_t *>(buf) + at, count - at);
-        });
+        return readBytes(cur, static_cast<uint8_t *>(buf), count, &got);
     });
     if (done) *done = got;
     return err;
@@ -335,14 +391,12 @@ int16_t dosWriteLong(uint16_t handle, const void *buf, uint32_t count, uint32_t 
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
         if (count == 0) {
             // A write of no bytes sets the file's end at the current position.
-            off_t at = lseek(cur->fd, 0, SEEK_CUR);
-            if (at < 0 || ftruncate(cur->fd, at) != 0)
+            if (ftruncate(cur->fd, off_t(cur->position)) != 0)
                 return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
             return success();
         }
-        return moveBytes(true, count, &put, [&](uint32_t at) {
-            return write(cur->fd, static_cast<const uint8_t *>(buf) + at, count - at);
-        });
+        reserveAhead(cur, handle, cur->position + count - put);
+        return writeBytes(cur, static_cast<const uint8_t *>(buf), count, &put);
     });
     if (done) *done = put;
     return err;

@@ -146,9 +146,11 @@ IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32
     // A file that the image does not hold whole (cut short, or a record
     // that points or reaches past its end) is not read at all: no part of
     // it could be trusted to be the file.
-    // The file as it is now: one cut short in place cuts its files short.
+    // The file as it is now: one changed since it was opened (rewritten in
+    // place, or cut short) is no longer the disc its records describe.
     struct stat now;
     if (fstat(handle_->fd, &now) != 0) return IsoError::Io;
+    if (!sameHostFile(now, state_)) return IsoError::Io;
     uint64_t blocks = (uint64_t(file.sizeBytes) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE;
     if (file.block + blocks > uint64_t(now.st_size) / ISO_BLOCKSIZE) return IsoError::Damaged;
     if (offset >= file.sizeBytes || count == 0) return IsoError::None;
@@ -178,6 +180,8 @@ IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32
         put += take;
         at += take;
     }
+    // Changed while it was read: the bytes may be of two discs.
+    if (fstat(handle_->fd, &now) != 0 || !sameHostFile(now, state_)) return IsoError::Io;
     *done = n;
     return IsoError::None;
 }

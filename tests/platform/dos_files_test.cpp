@@ -112,6 +112,26 @@ TEST_F(DosFiles, CreateEmptiesOrRefuses) {
     EXPECT_EQ(rec.attributes, ATTR_READONLY);
 }
 
+// A create over an existing name makes a new file in its place: another
+// name of the old one, a hard link planted from outside the drive, keeps
+// what it held. The host name keeps its spelling.
+TEST_F(DosFiles, CreateOverAHardLinkLeavesTheOtherNameAlone) {
+    const std::string outside = root_ + "/outside.dat";
+    writeHost(outside, "outside");
+    writeHost(c_ + "/lower.txt", "lower");
+    ASSERT_EQ(link(outside.c_str(), (c_ + "/LINKED.DAT").c_str()), 0);
+    for (const char *name : {"LINKED.DAT", "LOWER.TXT"}) {
+        uint16_t h, done;
+        ASSERT_EQ(dosCreate(name, 0, &h), 0) << name;
+        EXPECT_EQ(dosWrite(h, "copied", 6, &done), 0);
+        EXPECT_EQ(dosClose(h), 0);
+    }
+    EXPECT_EQ(readHost(outside), "outside");
+    EXPECT_EQ(readHost(c_ + "/LINKED.DAT"), "copied");
+    EXPECT_EQ(readHost(c_ + "/lower.txt"), "copied");
+    EXPECT_FALSE(fs::exists(c_ + "/LOWER.TXT"));
+}
+
 TEST_F(DosFiles, Delete) {
     EXPECT_EQ(dosDelete("a.txt"), 0);
     EXPECT_FALSE(fs::exists(c_ + "/A.TXT"));
@@ -246,4 +266,34 @@ TEST_F(DosFiles, ACopysSpaceIsReservedAndWhatIsNotWrittenGivenBack) {
         EXPECT_EQ(readHost(c_ + "/DST.BIN"), "written");
         EXPECT_LE(diskBytes(c_ + "/DST.BIN"), 64 * 1024) << "the reserve was not given back";
     }
+}
+
+// A copy of a large file has its space reserved a step (16 MiB) at a time,
+// never more than one step beyond what is written, however large the
+// source; what was reserved and not written is given back at close.
+TEST_F(DosFiles, AReserveRunsAtMostOneStepAheadOfTheWrites) {
+    const long long step = 16 << 20;
+    writeHost(c_ + "/HUGE.BIN", "");
+    fs::resize_file(c_ + "/HUGE.BIN", uintmax_t(1) << 30);
+    uint16_t in, out;
+    ASSERT_EQ(dosOpen("HUGE.BIN", 0, &in), 0);
+    ASSERT_EQ(dosCreate("COPY.BIN", 0, &out), 0);
+    long long reserved = diskBytes(c_ + "/COPY.BIN");
+    if (reserved == 0) GTEST_SKIP() << "this file system reserves no space";
+    EXPECT_GE(reserved, step);
+    EXPECT_LE(reserved, step + 64 * 1024);
+    std::string chunk = dos_test::bytesOf(3 << 20, 4);
+    long long written = 0;
+    for (int i = 0; i < 12; i++) {
+        uint32_t done = 0;
+        ASSERT_EQ(dosWriteLong(out, chunk.data(), uint32_t(chunk.size()), &done), 0);
+        written += done;
+        long long held = diskBytes(c_ + "/COPY.BIN");
+        EXPECT_GE(held, written) << "after " << written;
+        EXPECT_LE(held, written + step + 64 * 1024) << "after " << written;
+    }
+    EXPECT_GE(diskBytes(c_ + "/COPY.BIN"), written + step / 2) << "the reserve stopped";
+    EXPECT_EQ(dosClose(out), 0);
+    EXPECT_EQ(dosClose(in), 0);
+    EXPECT_LE(diskBytes(c_ + "/COPY.BIN"), written + 64 * 1024);
 }

@@ -2,7 +2,9 @@
 // drive, with the image's primary names, hidden files and read-only files;
 // writes are write-protected, damage is a read fault with Retry, no file
 // or an empty one is no disc, and another image at the path a new disc.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -191,6 +193,44 @@ TEST_F(ImageDrive, DamageIsAReadFault) {
     // The directories, which lie before the cut, read as before.
     critical_.answers = {};
     EXPECT_EQ(find("E:\\KELDINST\\README.TXT", 0), (std::vector<std::string>{"README.TXT 01 10"}));
+}
+
+// An image rewritten in place with another disc while a file of it is
+// open: what the file read before came from the disc it was opened on, and
+// from then on every read is a read fault, never bytes of the other disc.
+// A file opened afterwards reads the new disc.
+TEST_F(ImageDrive, AnOpenFileKeepsItsDiscOrFails) {
+    std::string before = readHost(tree_ + "/KELDINST/BIG.BIN");
+    uint16_t h = 0;
+    ASSERT_EQ(dosOpen("E:\\KELDINST\\BIG.BIN", 0, &h), 0);
+    std::string buf(4096, '\0');
+    uint16_t done = 0;
+    ASSERT_EQ(dosRead(h, buf.data(), 4096, &done), 0);
+    EXPECT_EQ(buf, before.substr(0, 4096));
+    // The other disc: the same names and sizes, other bytes, written over
+    // the image without cutting it (its size stays).
+    std::string after(before.size(), 'n');
+    writeHost(tree_ + "/KELDINST/BIG.BIN", after);
+    build(root_ + "/other.iso");
+    std::string other = readHost(root_ + "/other.iso");
+    ASSERT_EQ(other.size(), readHost(image_).size());
+    {
+        int fd = open(image_.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+        close(fd);
+    }
+    critical_.answers = {RETRY, FAIL};
+    done = 1;
+    EXPECT_EQ(dosRead(h, buf.data(), 4096, &done), DOSERR_FAIL_ON_INT24);
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(critical_.calls.size(), 2u);
+    expectCritical(2, READ_FAULT, false);
+    EXPECT_EQ(dosClose(h), 0);
+    critical_.answers = {};
+    std::string whole;
+    EXPECT_EQ(readAll("E:\\KELDINST\\BIG.BIN", &whole), 0);
+    EXPECT_EQ(whole, after);
 }
 
 TEST_F(ImageDrive, NoImageIsNoDiscAndAnotherImageANewDisc) {

@@ -3,15 +3,18 @@
 // directory serves as a CD-ROM. The mounts need root; without it (or when
 // mounting is refused) those tests are skipped.
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/api/runtime.h"
+#include "platform/host/long_transfers.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {
@@ -51,9 +54,73 @@ class RealFileSystem : public DosTest {
         }
         return true;
     }
+    // Mounts a new ext4 file system of sizeMiB on a loop device at
+    // <tmp>/<name>; false (with *why) when it cannot be done here.
+    bool mountExt4(const std::string &name, int sizeMiB, std::string *why) {
+        if (geteuid() != 0) {
+            *why = "mounting needs root";
+            return false;
+        }
+        std::string image = root_ + "/" + name + ".img";
+        mount_ = root_ + "/" + name;
+        fs::create_directories(mount_);
+        writeHost(image, "");
+        fs::resize_file(image, uintmax_t(sizeMiB) << 20);
+        if (std::system(("mkfs.ext4 -q -F " + image + " >/dev/null 2>&1").c_str()) != 0) {
+            *why = "mkfs.ext4 failed or is not installed";
+            return false;
+        }
+        if (std::system(("mount -o loop " + image + " " + mount_ + " >/dev/null 2>&1").c_str()) !=
+            0) {
+            *why = "mount -o loop refused (no loop devices here?)";
+            return false;
+        }
+        mounted_ = true;
+        return true;
+    }
     std::string mount_;
     bool mounted_ = false;
 };
+
+long long diskBytes(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (long long)st.st_blocks * 512 : -1;
+}
+
+// A copy's space is reserved a step (16 MiB) at a time on ext4; on a disk
+// of about 20 MiB free the second step does not fit. What that failed
+// reservation took is given back at once: the file holds no more disk
+// space than what is written, and the writes go on until the disk is full.
+TEST_F(RealFileSystem, AReservationTheDiskHasNoRoomForIsNotKept) {
+    std::string why;
+    if (!mountExt4("ext4", 24, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(vpc::mapDrive('C', mount_, vpc::DriveKind::FixedDisk, &why)) << why;
+    std::string d = map('D', vpc::DriveKind::FixedDisk);
+    writeHost(d + "/SRC.BIN", "");
+    fs::resize_file(d + "/SRC.BIN", 40u << 20);
+    hookCriticalErrors();
+    const std::string target = mount_ + "/DST.BIN";
+    uint16_t in, out;
+    ASSERT_EQ(dosOpen("D:\\SRC.BIN", 0, &in), 0);
+    ASSERT_EQ(dosCreate("C:\\DST.BIN", 0, &out), 0);
+    EXPECT_GE(diskBytes(target), 16 << 20) << "the first step was not reserved";
+    std::string chunk = bytesOf(1 << 20, 3);
+    uint32_t total = 0, done = 0;
+    do {
+        ASSERT_EQ(dosWriteLong(out, chunk.data(), uint32_t(chunk.size()), &done), 0);
+        total += done;
+        if (total >= 8u << 20) {
+            ASSERT_LE(diskBytes(target), (long long)total + 64 * 1024)
+                << "a reservation kept after " << total << " bytes";
+        }
+    } while (done == chunk.size() && total < 40u << 20);
+    EXPECT_LT(total, 24u << 20) << "the disk never filled";
+    EXPECT_GT(total, 16u << 20) << "the writes met a full disk early";
+    EXPECT_EQ(dosClose(out), 0);
+    EXPECT_EQ(dosClose(in), 0);
+    EXPECT_EQ(fs::file_size(target), total);
+    EXPECT_TRUE(critical_.calls.empty());
+}
 
 TEST_F(RealFileSystem, AFullDiskGivesShortWritesAndNoCriticalError) {
     std::string why;

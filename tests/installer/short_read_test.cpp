@@ -1,0 +1,158 @@
+// An installation from a CD whose file system answers every read with at
+// most 4096 bytes (a FUSE pass-through, as network file systems and
+// user-space CD mounts may behave): a short read in the middle of a file
+// is not its end, and every byte arrives. Skipped, with the reason, where
+// no FUSE file system can be mounted.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "installer/install.h"
+#include "platform/api/dos.h"
+#include "screen/screen.h"
+#include "tests/installer/temp_drives.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using installer_test::bytesOf;
+using installer_test::readFile;
+using installer_test::writeFile;
+namespace fs = std::filesystem;
+
+#ifdef KELD_SHORT_READ_FS
+const char *const shortReadFs = KELD_SHORT_READ_FS;
+#else
+const char *const shortReadFs = nullptr;
+#endif
+
+void pause(long ms) {
+    struct timespec t = {0, ms * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+// The short-read file system over source, mounted at mountPoint while it
+// lives; why() says what kept it from mounting.
+class ShortReadMount {
+  public:
+    ShortReadMount(const std::string &source, const std::string &mountPoint) : at_(mountPoint) {
+        if (!shortReadFs) {
+            why_ = "built without libfuse3";
+            return;
+        }
+        int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (fuse < 0) {
+            why_ = std::string("/dev/fuse: ") + std::strerror(errno);
+            return;
+        }
+        close(fuse);
+        struct stat parent;
+        if (stat(fs::path(at_).parent_path().c_str(), &parent) != 0) {
+            why_ = "no directory above the mount point";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDOUT_FILENO);
+            execl(shortReadFs, shortReadFs, source.c_str(), at_.c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        // Mounted once the mount point is on another device; at most 10 s.
+        for (int i = 0; i < 1000; i++) {
+            struct stat st;
+            if (stat(at_.c_str(), &st) == 0 && st.st_dev != parent.st_dev) {
+                mounted_ = true;
+                return;
+            }
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                why_ = "the FUSE file system would not mount (as root it can; see its stderr)";
+                return;
+            }
+            pause(10);
+        }
+        why_ = "the FUSE file system did not mount within 10 s";
+    }
+    ~ShortReadMount() {
+        if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+        if (pid_ <= 0) return;
+        int status;
+        for (int i = 0; i < 500; i++) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
+            pause(10);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    ShortReadMount(const ShortReadMount &) = delete;
+    ShortReadMount &operator=(const ShortReadMount &) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string &why() const { return why_; }
+
+  private:
+    std::string at_;
+    std::string why_;
+    pid_t pid_ = -1;
+    bool mounted_ = false;
+};
+
+TEST(ShortReads, AFileIsInstalledWholeFromAFileSystemOfShortReads) {
+    std::string root = harness::makeTempDir("shortread");
+    ASSERT_FALSE(root.empty());
+    fs::create_directories(root + "/cd/KELDINST");
+    fs::create_directories(root + "/mnt");
+    fs::create_directories(root + "/hd/GAMES");
+    std::vector<uint8_t> big = bytesOf(1000000, 7), small = bytesOf(5000, 8);
+    writeFile(root + "/cd/KELDINST/BIG.DAT", big);
+    writeFile(root + "/cd/KELDINST/SMALL.DAT", small);
+    {
+        ShortReadMount mount(root + "/cd", root + "/mnt");
+        if (!mount.mounted()) {
+            fs::remove_all(root);
+            GTEST_SKIP() << "no FUSE file system here: " << mount.why();
+        }
+        // The file system does what it is for: a read comes up short.
+        {
+            int fd = open((root + "/mnt/KELDINST/BIG.DAT").c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            std::vector<char> buf(65536);
+            EXPECT_EQ(read(fd, buf.data(), buf.size()), 4096);
+            close(fd);
+        }
+        vpc::unmapAllDrives();
+        std::string error;
+        ASSERT_TRUE(vpc::mapDrive('C', root + "/hd", vpc::DriveKind::FixedDisk, &error)) << error;
+        ASSERT_TRUE(vpc::mapDrive('E', root + "/mnt", vpc::DriveKind::CdRom, &error)) << error;
+        {
+            harness::Machine m;
+            int16_t result = m.run([] {
+                detectVideo();
+                setStatusLine(25, 0x4F);
+                dosChangeDir("\\GAMES");
+                return installFiles("C", "E");
+            });
+            EXPECT_EQ(result, 1);
+        }
+        vpc::unmapAllDrives();
+    }
+    EXPECT_EQ(readFile(root + "/hd/KELD/BIG.DAT"), big);
+    EXPECT_EQ(readFile(root + "/hd/KELD/SMALL.DAT"), small);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+} // namespace

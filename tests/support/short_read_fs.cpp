@@ -1,0 +1,84 @@
+// A read-only FUSE file system for the tests: a pass-through of a source
+// directory whose reads never return more than 4096 bytes, as network
+// file systems and user-space mounts may (direct I/O, so the kernel hands
+// every short answer on to the reader). POSIX allows a read to come up
+// short anywhere; ext4 and tmpfs never do, so the tests meet it here.
+//
+//   short_read_fs SOURCE MOUNTPOINT [FUSE OPTIONS]   (stays in the foreground)
+#define FUSE_USE_VERSION 31
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fuse.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const size_t MOST_PER_READ = 4096;
+std::string source;
+
+std::string under(const char *path) {
+    return source + path;
+}
+
+int getAttributes(const char *path, struct stat *st, struct fuse_file_info *) {
+    return lstat(under(path).c_str(), st) == 0 ? 0 : -errno;
+}
+
+int readDirectory(const char *path, void *buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info *,
+                  enum fuse_readdir_flags) {
+    DIR *dir = opendir(under(path).c_str());
+    if (!dir) return -errno;
+    while (struct dirent *e = readdir(dir))
+        fill(buf, e->d_name, nullptr, 0, fuse_fill_dir_flags(0));
+    closedir(dir);
+    return 0;
+}
+
+int openFile(const char *path, struct fuse_file_info *fi) {
+    if ((fi->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
+    int fd = open(under(path).c_str(), O_RDONLY);
+    if (fd < 0) return -errno;
+    fi->fh = uint64_t(fd);
+    fi->direct_io = 1;
+    return 0;
+}
+
+int readFile(const char *, char *buf, size_t size, off_t offset, struct fuse_file_info *fi) {
+    ssize_t n = pread(int(fi->fh), buf, std::min(size, MOST_PER_READ), offset);
+    return n < 0 ? -errno : int(n);
+}
+
+int releaseFile(const char *, struct fuse_file_info *fi) {
+    close(int(fi->fh));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: short_read_fs SOURCE MOUNTPOINT [FUSE OPTIONS]\n");
+        return 2;
+    }
+    source = argv[1];
+    struct fuse_operations ops;
+    std::memset(&ops, 0, sizeof ops);
+    ops.getattr = getAttributes;
+    ops.readdir = readDirectory;
+    ops.open = openFile;
+    ops.read = readFile;
+    ops.release = releaseFile;
+    std::vector<char *> args{argv[0], argv[2], const_cast<char *>("-f"), const_cast<char *>("-s")};
+    for (int i = 3; i < argc; i++)
+        args.push_back(argv[i]);
+    return fuse_main(int(args.size()), args.data(), &ops, nullptr);
+}
