@@ -1,6 +1,8 @@
 // Helpers of the benchmarks.
 #include "bench/bench_util.h"
 
+#include "testkit/child.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -82,20 +84,7 @@ void settle() {
 }
 
 int runCommand(const std::vector<std::string> &argv) {
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0) {
-    }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return testkit::runChild(argv).status;
 }
 
 double timeInstall(const std::string &keldinst, const std::string &cd, const std::string &hd) {

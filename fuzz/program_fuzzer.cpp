@@ -30,7 +30,6 @@
 #include "fuzz/program_case.h"
 #include "fuzz/program_driver.h"
 #include "fuzz/sandbox.h"
-#include "fuzz/system_reset.h"
 #include "installer/installer.h"
 #include "platform/api/dos.h"
 #include "platform/dosfs/attributes.h"
@@ -38,6 +37,7 @@
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
+#include "testkit/system_reset.h"
 
 namespace {
 
@@ -243,7 +243,7 @@ uint64_t runCase(const ProgramCase &c, bool traced, int *statusOut) {
 
     ProgramDriver driver(c.actions, traced);
     vpc::powerOn(c.machine, &driver);
-    resetSystem();
+    resetSystemModules();
     dialogWatchReset();
     if (c.startInGames) FUZZ_CHECK(dosChangeDir("\\GAMES") == 0, "cannot start in \\GAMES");
     std::string start = currentPlace();

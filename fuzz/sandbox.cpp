@@ -184,16 +184,6 @@ void writeHostFile(const std::string &path, const std::vector<uint8_t> &data) {
     close(fd);
 }
 
-std::vector<uint8_t> patternBytes(size_t size, uint32_t seed) {
-    std::vector<uint8_t> data(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto &b : data) {
-        x = x * 1664525u + 1013904223u;
-        b = uint8_t(x >> 24);
-    }
-    return data;
-}
-
 int openFdCount() {
     int n = 0;
     DIR *d = opendir("/proc/self/fd");

@@ -5,6 +5,7 @@
 #ifndef FUZZ_SANDBOX_H
 #define FUZZ_SANDBOX_H
 
+#include "testkit/pattern.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,8 +61,7 @@ std::string compareSnapshots(const Snapshot &before, const Snapshot &after,
 
 std::vector<uint8_t> readHostFile(const std::string &path);
 void writeHostFile(const std::string &path, const std::vector<uint8_t> &data);
-// Deterministic bytes of a given size, different for each seed.
-std::vector<uint8_t> patternBytes(size_t size, uint32_t seed);
+using testkit::patternBytes;
 
 // File descriptors open in this process.
 int openFdCount();

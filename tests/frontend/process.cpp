@@ -1,10 +1,10 @@
 // Child processes and tmux for the terminal tests.
 #include "tests/frontend/process.h"
 
+#include "testkit/child.h"
 #include "tests/support/harness.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,61 +78,9 @@ void writeFile(const std::string &path, const std::string &text) {
 
 Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
            int timeoutMs) {
-    Result r;
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0) return r;
-    if (pipe2(errPipe, O_CLOEXEC) != 0) return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        for (const std::string &e : env)
-            putenv(strdup(e.c_str()));
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    uint64_t deadline = nowMs() + uint64_t(timeoutMs);
-    bool outOpen = true, errOpen = true, killed = false;
-    while (outOpen || errOpen) {
-        uint64_t now = nowMs();
-        if (now >= deadline) {
-            kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        struct pollfd pfds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
-                                 {errOpen ? errPipe[0] : -1, POLLIN, 0}};
-        if (poll(pfds, 2, int(deadline - now)) < 0 && errno != EINTR) break;
-        char buf[4096];
-        for (int i = 0; i < 2; i++) {
-            if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            ssize_t n = read(pfds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                (i == 0 ? r.out : r.err).append(buf, size_t(n));
-            } else {
-                (i == 0 ? outOpen : errOpen) = false;
-            }
-        }
-    }
-    close(outPipe[0]);
-    close(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (killed)
-        r.status = -1;
-    else if (WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        r.status = 128 + WTERMSIG(status);
-    return r;
+    testkit::ChildResult c =
+        testkit::runChild(argv, {testkit::ChildOutput::capture, env, timeoutMs});
+    return {c.status, std::move(c.out), std::move(c.err)};
 }
 
 bool Tmux::available() {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosfs/drives.h"
+#include "testkit/pattern.h"
 #include "tests/support/harness.h"
 
 namespace installer_test {
@@ -51,13 +52,7 @@ class TempDrives {
 
 // Deterministic contents of a given size, different for each seed.
 inline std::vector<uint8_t> bytesOf(size_t size, uint32_t seed) {
-    std::vector<uint8_t> data(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto &b : data) {
-        x = x * 1664525u + 1013904223u;
-        b = uint8_t(x >> 24);
-    }
-    return data;
+    return testkit::patternBytes(size, seed);
 }
 
 inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {

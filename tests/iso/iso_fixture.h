@@ -5,6 +5,7 @@
 #ifndef TESTS_ISO_ISO_FIXTURE_H
 #define TESTS_ISO_ISO_FIXTURE_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>

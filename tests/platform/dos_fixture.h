@@ -25,6 +25,7 @@
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
+#include "testkit/pattern.h"
 #include "tests/support/harness.h"
 
 namespace dos_test {
@@ -128,13 +129,7 @@ class DosTest : public ::testing::Test {
 
 // Deterministic contents, different for each seed.
 inline std::string bytesOf(size_t size, uint32_t seed) {
-    std::string data(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char &b : data) {
-        x = x * 1664525u + 1013904223u;
-        b = char(x >> 24);
-    }
-    return data;
+    return testkit::patternBytes<std::string>(size, seed);
 }
 
 } // namespace dos_test

@@ -3,7 +3,7 @@
 #include "tests/support/harness.h"
 
 #include "frontend/glyphs.h"
-#include "tests/support/system_reset.h"
+#include "testkit/system_reset.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -9,12 +9,10 @@
 #ifndef TESTS_SUPPORT_ISO_BUILDER_H
 #define TESTS_SUPPORT_ISO_BUILDER_H
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
+
+#include "testkit/child.h"
 
 namespace iso_test {
 
@@ -25,27 +23,10 @@ struct ImageOptions {
     std::vector<std::string> hidden; // names (globs) given the existence bit
 };
 
-// Runs argv, its output thrown away; the exit status, or -1.
+// Runs argv, its output thrown away, recording times in UTC; the exit
+// status, or -1.
 inline int runQuiet(const std::vector<std::string> &argv) {
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        setenv("TZ", "UTC", 1);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        ;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testkit::runChild(argv, {testkit::ChildOutput::discard, {"TZ=UTC"}, 0}).status;
 }
 
 inline bool buildImage(const std::string &tree, const std::string &image,

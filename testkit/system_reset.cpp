@@ -1,6 +1,6 @@
 // The reset functions of the system's modules, declared weak: a test
 // program or a fuzzer links only the folders it needs.
-#include "tests/support/system_reset.h"
+#include "testkit/system_reset.h"
 
 #define KELD_MODULE_RESETS(X)                                                                      \
     X(screenReset)                                                                                 \

@@ -1,0 +1,34 @@
+// Child processes for the tests, the fuzzers and the benchmarks: a command
+// run to its end, its output shared, captured or thrown away, killed when
+// it runs longer than it may.
+#ifndef TESTKIT_CHILD_H
+#define TESTKIT_CHILD_H
+
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+enum class ChildOutput {
+    inherit, // stdin, stdout and stderr are this process's
+    capture, // stdin from /dev/null; stdout and stderr into the result
+    discard, // all three on /dev/null
+};
+
+struct ChildOptions {
+    ChildOutput output = ChildOutput::inherit;
+    std::vector<std::string> env; // "NAME=value" entries added to the child's environment
+    int timeoutMs = 0;            // killed after this long; 0: waited for however long it takes
+};
+
+struct ChildResult {
+    int status = -1; // exit status, 128 + signal; -1 when it could not start or was killed
+    std::string out, err;
+};
+
+// Runs argv (looked up on PATH) and waits for it to end.
+ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options = {});
+
+} // namespace testkit
+
+#endif
