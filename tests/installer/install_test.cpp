@@ -1,6 +1,7 @@
 // installFiles: the copy of \KELDINST into \KELD, each failure with its box,
 // the progress window left where it was, and the drive and directory of the
 // start put back on every way out.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -351,6 +352,24 @@ TEST_F(Install, TargetOfATargetPathKeepsNameAndExtension) {
     boot();
     EXPECT_EQ(install(), 1);
     for (const char *name : {"NOEXT", "A.B", "ABCDEFGH.XYZ"})
+        EXPECT_EQ(readFile(c + "/KELD/" + name), readFile(source + "/" + name)) << name;
+}
+
+// Source files one letter past the 8.3 limits are no DOS files: they are
+// not copied, neither whole nor cut to a name of the limit's length.
+TEST_F(Install, SourceNamesPastTheLimitsAreNotCopied) {
+    addSource("ABCDEFGH.TXT", 6);
+    addSource("ABCDEFGHI.TXT", 7);
+    addSource("ABC.DEF", 8);
+    addSource("ABC.DEFG", 9);
+    boot();
+    EXPECT_EQ(install(), 1);
+    std::vector<std::string> copied;
+    for (const auto &entry : fs::directory_iterator(c + "/KELD"))
+        copied.push_back(entry.path().filename().string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"ABC.DEF", "ABCDEFGH.TXT"}));
+    for (const char *name : {"ABCDEFGH.TXT", "ABC.DEF"})
         EXPECT_EQ(readFile(c + "/KELD/" + name), readFile(source + "/" + name)) << name;
 }
 

@@ -3,6 +3,7 @@
 // the directory its drive is mapped to.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -155,6 +156,53 @@ TEST_F(DosPaths, NamesThatAreNot83StayInvisible) {
     EXPECT_EQ(dosOpen("\\KELD\\TOOLONGN.TXT", 0, &h), DOSERR_FILE_NOT_FOUND);
     EXPECT_EQ(dosOpen("\\KELD\\NAME.TEX", 0, &h), DOSERR_FILE_NOT_FOUND);
     EXPECT_EQ(dosChangeDir("\\KELD\\LONG"), DOSERR_PATH_NOT_FOUND);
+}
+
+// The exact limits: a base of eight letters and an extension of three are a
+// DOS name; one letter more is no name at all. Each host file stands alone
+// in a folder that exists, so an invisible name is a missing file there,
+// and a listing never writes past the find record's 13-byte name field.
+TEST_F(DosPaths, NamesAtTheEightThreeLimits) {
+    struct Case {
+        const char *host;
+        const char *dos; // how it shows, or "" when invisible
+    };
+    const Case cases[] = {
+        {"abcdefgh.txt", "ABCDEFGH.TXT"}, {"abcdefghi.txt", ""}, {"abcdefgh", "ABCDEFGH"},
+        {"abcdefghi", ""},                {"abc.def", "ABC.DEF"}, {"abc.defg", ""},
+        {"abcdefgh.def", "ABCDEFGH.DEF"}, {"abcdefgh.defg", ""}, {"abcdefghi.def", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        std::string dir = c_ + "/KELD/ONE";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        writeHost(dir + "/" + c.host, "x");
+        struct {
+            FindRecord rec;
+            char guard[4];
+        } found;
+        std::memset(&found, 0x5a, sizeof found);
+        int16_t first = dosFindFirst("\\KELD\\ONE\\*.*", 0, &found.rec);
+        EXPECT_EQ(std::string(found.guard, 4), "ZZZZ") << "written past the record";
+        std::string upperHost = c.host;
+        for (char &ch : upperHost)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        std::string path = "\\KELD\\ONE\\" + upperHost;
+        uint16_t h = 0;
+        if (*c.dos) {
+            ASSERT_EQ(first, 0);
+            EXPECT_STREQ(found.rec.name, c.dos);
+            EXPECT_EQ(dosFindNext(&found.rec), DOSERR_NO_MORE_FILES);
+            ASSERT_EQ(dosOpen(path.c_str(), 0, &h), 0);
+            EXPECT_EQ(dosClose(h), 0);
+        } else {
+            EXPECT_EQ(first, DOSERR_NO_MORE_FILES); // the folder is empty to DOS
+            EXPECT_EQ(dosOpen(path.c_str(), 0, &h), DOSERR_FILE_NOT_FOUND);
+            EXPECT_EQ(dosCreate(path.c_str(), 0, &h), DOSERR_PATH_NOT_FOUND);
+            EXPECT_FALSE(fs::exists(dir + "/" + upperHost));
+        }
+    }
 }
 
 // Two host names that differ only in case show as one DOS name: the first
