@@ -53,6 +53,17 @@ inline void writeSampleFiles(const std::string &dir) {
     writeHost(dir + "/SUB/INNER.TXT", "inner\r\n");
 }
 
+// Files FILE00.TXT, FILE01.TXT, ... under dir, so many that their
+// directory takes more than one 2048-byte block (80 records of 46 bytes).
+const int MANY_FILES = 80;
+inline std::string manyName(int i) {
+    return "FILE" + std::string(1, char('0' + i / 10)) + char('0' + i % 10) + ".TXT";
+}
+inline void writeManyFiles(const std::string &dir) {
+    for (int i = 0; i < MANY_FILES; i++)
+        writeHost(dir + "/" + manyName(i), manyName(i) + "\r\n");
+}
+
 class IsoTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -103,6 +114,19 @@ inline size_t recordOffset(const std::string &bytes, const std::string &identifi
     while (at != std::string::npos && at < 32)
         at = bytes.find(key, at + 1);
     return at == std::string::npos ? at : at - 32;
+}
+
+// Where the records of the many files cross from one block to the next:
+// the index of the last file recorded in the first block of their
+// directory in image bytes, or -1.
+inline int lastOfFirstBlock(const std::string &bytes) {
+    for (int i = 0; i + 1 < MANY_FILES; i++) {
+        size_t here = recordOffset(bytes, manyName(i) + ";1");
+        size_t next = recordOffset(bytes, manyName(i + 1) + ";1");
+        if (here == std::string::npos || next == std::string::npos) return -1;
+        if (here / 2048 != next / 2048) return i;
+    }
+    return -1;
 }
 
 // Writes a both-endian 32-bit field at p.

@@ -315,6 +315,56 @@ TEST_F(IsoTest, DamagedRecords) {
     }
 }
 
+// A directory of two blocks: every record of both is listed, and damage on
+// either side of the boundary, or across it, is found as in one block.
+TEST_F(IsoTest, DirectoriesOfTwoBlocks) {
+    writeManyFiles(tree_ + "/MANY");
+    std::string full = readHost(makeImage());
+    int last = lastOfFirstBlock(full);
+    ASSERT_GT(last, 0) << "the directory fits in one block";
+    size_t end = recordOffset(full, manyName(last) + ";1");       // the first block's last
+    size_t start = recordOffset(full, manyName(last + 1) + ";1"); // the second block's first
+    size_t boundary = start / 2048 * 2048;
+    ASSERT_EQ(start, boundary);
+    {
+        auto image = openOk(root_ + "/cd.iso");
+        ASSERT_TRUE(image);
+        std::vector<IsoEntry> entries;
+        ASSERT_EQ(image->list({"MANY"}, &entries), IsoError::None);
+        std::vector<std::string> names;
+        for (const IsoEntry &e : entries)
+            names.push_back(e.name);
+        std::vector<std::string> expect;
+        for (int i = 0; i < MANY_FILES; i++)
+            expect.push_back(manyName(i));
+        EXPECT_EQ(names, expect);
+    }
+    struct Case {
+        const char *what;
+        std::function<void(std::string &)> damage;
+    } cases[] = {
+        {"record across the boundary", [&](std::string &b) { b[end] = char(boundary - end + 12); }},
+        {"record in the first block past its end, by one byte",
+         [&](std::string &b) { b[end] = char(boundary - end + 1); }},
+        {"record of the second block shorter than its fields",
+         [&](std::string &b) { b[start] = char(20); }},
+        {"name of the second block's first record longer than the record",
+         [&](std::string &b) { b[start + 32] = char(0x7F); }},
+        {"directory size ending inside a record of the second block",
+         [&](std::string &b) { putBoth32(b, recordOffset(b, "MANY") + 10, 2048 + 1024); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = full;
+        c.damage(bytes);
+        writeHost(root_ + "/bad.iso", bytes);
+        auto image = openOk(root_ + "/bad.iso");
+        ASSERT_TRUE(image);
+        std::vector<IsoEntry> entries;
+        EXPECT_EQ(image->list({"MANY"}, &entries), IsoError::Damaged);
+    }
+}
+
 TEST_F(IsoTest, AnotherFileAtThePathIsAnotherDisc) {
     std::string path = makeSampleImage();
     auto first = openOk(path);

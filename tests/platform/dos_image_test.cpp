@@ -233,6 +233,29 @@ TEST_F(ImageDrive, AnOpenFileKeepsItsDiscOrFails) {
     EXPECT_EQ(whole, after);
 }
 
+// A folder whose records take two blocks lists whole; a record damaged
+// across the boundary is a read fault, not a listing that ends early.
+TEST_F(ImageDrive, DamageAcrossTwoBlocksOfAFolderIsAReadFault) {
+    iso_test::writeManyFiles(tree_ + "/KELDINST");
+    build(root_ + "/many.iso");
+    std::string bytes = readHost(root_ + "/many.iso");
+    fs::rename(root_ + "/many.iso", image_);
+    EXPECT_EQ(find("E:\\KELDINST\\FILE*.TXT", 0).size(), size_t(iso_test::MANY_FILES));
+    int last = iso_test::lastOfFirstBlock(bytes);
+    ASSERT_GT(last, 0) << "the folder fits in one block";
+    size_t end = iso_test::recordOffset(bytes, iso_test::manyName(last) + ";1");
+    size_t across = (end / 2048 + 1) * 2048 - end + 12;
+    ASSERT_LT(across, 256u);
+    bytes[end] = char(across);
+    writeHost(root_ + "/bad.iso", bytes);
+    fs::rename(root_ + "/bad.iso", image_);
+    critical_.answers = {FAIL};
+    FindRecord rec;
+    EXPECT_EQ(dosFindFirst("E:\\KELDINST\\*.*", 0, &rec), DOSERR_FAIL_ON_INT24);
+    ASSERT_EQ(critical_.calls.size(), 1u);
+    expectCritical(1, READ_FAULT, false);
+}
+
 TEST_F(ImageDrive, NoImageIsNoDiscAndAnotherImageANewDisc) {
     FindRecord rec;
     ASSERT_EQ(dosFindFirst("E:\\KELDINST\\README.TXT", 0, &rec), 0);

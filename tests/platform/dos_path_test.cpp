@@ -168,9 +168,15 @@ TEST_F(DosPaths, NamesAtTheEightThreeLimits) {
         const char *dos; // how it shows, or "" when invisible
     };
     const Case cases[] = {
-        {"abcdefgh.txt", "ABCDEFGH.TXT"}, {"abcdefghi.txt", ""}, {"abcdefgh", "ABCDEFGH"},
-        {"abcdefghi", ""},                {"abc.def", "ABC.DEF"}, {"abc.defg", ""},
-        {"abcdefgh.def", "ABCDEFGH.DEF"}, {"abcdefgh.defg", ""}, {"abcdefghi.def", ""},
+        {"abcdefgh.txt", "ABCDEFGH.TXT"},
+        {"abcdefghi.txt", ""},
+        {"abcdefgh", "ABCDEFGH"},
+        {"abcdefghi", ""},
+        {"abc.def", "ABC.DEF"},
+        {"abc.defg", ""},
+        {"abcdefgh.def", "ABCDEFGH.DEF"},
+        {"abcdefgh.defg", ""},
+        {"abcdefghi.def", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host);
