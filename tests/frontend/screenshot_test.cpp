@@ -66,7 +66,7 @@ class Screenshot : public testing::Test {
 };
 
 TEST_F(Screenshot, TermsScreenFrameAndBlinkingLine) {
-    fetest::Picture p = shot({"--keys", ""}, 3);
+    fetest::Picture p = shot({"--keys", "y"}, 3);
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 400);
     // The frame's top left corner: a double line, white on red.
@@ -152,6 +152,52 @@ TEST_F(Screenshot, DesktopBackdropAndCursor) {
                                                               "WWWWWWWW",
                                                               "WWWWWWWW",
                                                           }));
+}
+
+// The clock at the top right is painted by the timer tick: an unattended
+// run gives the program a tick before each key, whatever the speed of the
+// build, so the first key wait already shows its colon and its "m".
+TEST_F(Screenshot, TheClockIsOnTheScreenAtTheFirstKeyWait) {
+    fetest::Picture p = shot({"--keys", "y"}, 3);
+    ASSERT_EQ(p.height, 400);
+    // The colon, bright white on cyan.
+    EXPECT_EQ(fetest::cellPicture(p, 2, 76, 16, legend), (Lines{
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccWWccc",
+                                                             "cccWWccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccWWccc",
+                                                             "cccWWccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                         }));
+    // The m of am or pm.
+    EXPECT_EQ(fetest::cellPicture(p, 2, 80, 16, legend), (Lines{
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "WWWccWWc",
+                                                             "WWWWWWWW",
+                                                             "WWcWWcWW",
+                                                             "WWcWWcWW",
+                                                             "WWcWWcWW",
+                                                             "WWcWWcWW",
+                                                             "WWcWWcWW",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                             "cccccccc",
+                                                         }));
 }
 
 // --when: the first screen that shows the text, not the last key wait.
