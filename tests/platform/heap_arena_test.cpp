@@ -2,6 +2,7 @@
 // fit, splitting, merging of freed neighbours, exhaustion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +69,43 @@ TEST_F(HeapArenaTest, FreedNeighboursMergeIntoOneLargerBlock) {
     EXPECT_EQ(alloc(quarter + 2), nullptr) << "one freed quarter is too small";
     release(q[2]);
     EXPECT_EQ(alloc(2 * quarter + ARENA_HEADER_BYTES), q[1]);
+}
+
+// Neighbours freed in any order make one block of their combined size,
+// found by the first request for it: the search merges every free block
+// that follows, not one only.
+TEST_F(HeapArenaTest, AnyRunOfFreedNeighboursServesItsWholeSizeAtOnce) {
+    const size_t EIGHTH = ARENA_BYTES / 8;
+    struct Case {
+        const char *what;
+        std::vector<int> freed; // in the order freed
+    };
+    const Case cases[] = {
+        {"two", {1, 2}},
+        {"three, first to last", {1, 2, 3}},
+        {"three, last to first", {3, 2, 1}},
+        {"three, the middle first", {2, 3, 1}},
+        {"three at the start", {0, 1, 2}},
+        {"three at the end", {5, 6, 7}},
+        {"all eight", {4, 0, 7, 1, 6, 2, 5, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        arenaInit(&arena_, memory_, memory_ + ARENA_BYTES);
+        uint8_t *q[8];
+        for (auto &p : q)
+            ASSERT_NE(p = alloc(EIGHTH - ARENA_HEADER_BYTES), nullptr);
+        ASSERT_EQ(alloc(1), nullptr);
+        int first = 7;
+        for (int i : c.freed) {
+            release(q[i]);
+            first = std::min(first, i);
+        }
+        size_t combined = c.freed.size() * EIGHTH - ARENA_HEADER_BYTES;
+        EXPECT_EQ(alloc(combined), q[first]);
+        release(q[first]);
+        EXPECT_EQ(alloc(combined + 2), nullptr) << "the run is no larger";
+    }
 }
 
 TEST_F(HeapArenaTest, ASmallRemainderStaysWithTheBlock) {
