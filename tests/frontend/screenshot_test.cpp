@@ -66,7 +66,7 @@ class Screenshot : public testing::Test {
 };
 
 TEST_F(Screenshot, TermsScreenFrameAndBlinkingLine) {
-    fetest::Picture p = shot({"--keys", "y"}, 3);
+    fetest::Picture p = shot({"--keys", ""}, 3);
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 400);
     // The frame's top left corner: a double line, white on red.
@@ -156,8 +156,9 @@ TEST_F(Screenshot, DesktopBackdropAndCursor) {
 
 // The clock at the top right is painted by the timer tick: an unattended
 // run gives the program a tick before each key, whatever the speed of the
-// build, so the first key wait already shows its colon and its "m".
-TEST_F(Screenshot, TheClockIsOnTheScreenAtTheFirstKeyWait) {
+// build, so the first key wait on the desktop already shows its colon and
+// its "m".
+TEST_F(Screenshot, TheClockIsOnTheDesktopAtItsFirstKeyWait) {
     fetest::Picture p = shot({"--keys", "y"}, 3);
     ASSERT_EQ(p.height, 400);
     // The colon, bright white on cyan.

@@ -82,7 +82,8 @@ std::vector<PacingCase> pacingCases() {
 INSTANTIATE_TEST_SUITE_P(Writers, Pacing, testing::ValuesIn(pacingCases()));
 
 // The probe itself: an access with no wait, or with interrupts open, counts
-// as snow; so does a second access in the same retrace.
+// as snow; so does a second access in the same retrace, and one made after
+// the retrace it waited for has ended.
 TEST(PacingProbe, CountsAccessesOutsideAFreshRetrace) {
     harness::Machine m({.adapter = vpc::Adapter::Cga});
     m.run(detectVideo);
@@ -106,11 +107,20 @@ TEST(PacingProbe, CountsAccessesOutsideAFreshRetrace) {
         pokeWord(0xB800, 8, 0x0741);   // paced
         (void)inPort(CGA_STATUS_PORT); // still the retrace
         pokeWord(0xB800, 10, 0x0741);
+        // Late: the retrace seen beginning with interrupts masked, but over
+        // by the time of the access.
+        while (inPort(CGA_STATUS_PORT) & STATUS_RETRACE) {
+        }
+        while (!(inPort(CGA_STATUS_PORT) & STATUS_RETRACE)) {
+        }
+        while (inPort(CGA_STATUS_PORT) & STATUS_RETRACE) {
+        }
+        pokeWord(0xB800, 12, 0x0741);
         enableInterrupts();
     });
     vpc::VideoPacing after = vpc::videoPacing();
-    EXPECT_EQ(after.accesses - before.accesses, 6u);
-    EXPECT_EQ(after.unpaced - before.unpaced, 4u);
+    EXPECT_EQ(after.accesses - before.accesses, 7u);
+    EXPECT_EQ(after.unpaced - before.unpaced, 5u);
 }
 
 } // namespace
