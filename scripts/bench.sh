@@ -7,6 +7,8 @@
 #     in a forked child of the benchmark, without a process start;
 #   - the installation of about 200 MB in 100 files from a CD image against
 #     the same tree from a CD directory (median of REPETITIONS);
+#   - the time per file of installing 2,000 and of 20,000 small files, from
+#     an image and from a directory (median of 3);
 #   - the CPU the virtual PC uses while the program waits for a key, and
 #     keldinst's while a dialog waits in a real terminal (tmux), 10 s each;
 #   - the bytes keldinst sends to the terminal (a full frame against cell
@@ -71,6 +73,8 @@ echo "== the installation (keldinst --keys) against cp -r, median of $reps"
 "$bin/bench_install" "$keldinst" "$reps"
 echo "== the installation from a CD image against the same tree from a directory, median of $reps"
 "$bin/bench_image_install" "$keldinst" "$reps"
+echo "== the time per file at 2,000 and 20,000 small files, from a CD image and a CD directory"
+"$bin/bench_image_scale" "$keldinst" 3
 echo "== CPU while a key is awaited"
 "$bin/bench_wait_cpu" 10
 if [ -x "$keldinst" ]; then

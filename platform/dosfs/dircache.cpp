@@ -60,6 +60,8 @@ struct CachedDir {
 };
 
 CachedDir dirs[CACHE_SLOTS];
+// The names of a directory not kept, read during the call lastUse counts.
+CachedDir readThisCall;
 
 // Directories held open by their DOS path, each under a watched parent:
 // a notice in the parent about the entry's DOS name (renamed, removed,
@@ -317,6 +319,7 @@ long cachedEntryCount(const struct stat &st) {
 
 void dirCacheNewCall() {
     callCount++;
+    readThisCall.used = false;
     if (!retired.empty()) closeRetired();
 }
 
@@ -379,16 +382,25 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
         if (err) return err;
     }
     if (d == nullptr) {
-        // Not kept: the names are read now.
-        std::set<std::string> found;
-        err = readNames(dirFd, [&](const char *name) {
-            if (dosNameOfHost(name) == dosName) found.insert(name);
-        });
-        if (err) return err;
-        out->assign(found.begin(), found.end());
-        return 0;
+        // Not kept: the names are read now, once for the rest of this
+        // call, which may look up several names in the directory.
+        CachedDir &once = readThisCall;
+        if (!(once.used && once.dev == st.st_dev && once.ino == st.st_ino &&
+              once.lastUse == callCount)) {
+            once = CachedDir{};
+            err = readNames(dirFd, [&](const char *name) { addName(&once, name); });
+            if (err) {
+                once = CachedDir{};
+                return err;
+            }
+            once.used = true;
+            once.dev = st.st_dev;
+            once.ino = st.st_ino;
+            once.lastUse = callCount;
+        }
+        d = &once;
     }
-    d->lastUse = ++useClock;
+    if (d != &readThisCall) d->lastUse = ++useClock;
     auto it = d->spellings.find(dosName);
     if (it != d->spellings.end()) out->assign(it->second.begin(), it->second.end());
     return 0;
@@ -396,6 +408,7 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
 
 void dirCacheReset() {
     dropAll();
+    readThisCall = CachedDir{};
     releaseHeld();
     closeRetired();
     if (notifyFd >= 0) close(notifyFd);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_map>
 
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/imagefs.h"
@@ -16,7 +17,30 @@ namespace vpc::dosimpl {
 
 namespace {
 
-std::shared_ptr<iso::IsoImage> images[DRIVE_COUNT];
+// A directory of an image as DOS sees it, made once per directory and
+// disc: its entries sorted by DOS name with the record of each, and an
+// index by name, so that an open costs the same in a directory of 20,000
+// files as in one of 20.
+struct ImageDir {
+    std::shared_ptr<iso::IsoImage> image; // the disc it lies on; none: a free slot
+    std::vector<std::string> path;
+    std::vector<HostEntry> listing;     // one per DOS name, sorted
+    std::vector<iso::IsoEntry> records; // the record of each entry of listing
+    std::unordered_map<std::string, size_t> byName;
+    uint64_t lastUse = 0;
+};
+
+const int DIR_SLOTS = 4;
+// The entries kept in all: a damaged image may hold several large
+// directories.
+const size_t ENTRIES_KEPT = 1 << 18;
+
+struct ImagesState {
+    std::shared_ptr<iso::IsoImage> images[DRIVE_COUNT];
+    ImageDir dirs[DIR_SLOTS];
+    uint64_t useClock = 0;
+};
+ImagesState state;
 
 const uint8_t READ_FAULT = 11;
 const uint8_t NOT_READY = 2;
@@ -48,12 +72,63 @@ HostEntry dosEntry(const iso::IsoEntry &e) {
     return h;
 }
 
-// The image in drive and the records of its directory dir.
-Outcome imageRecords(int drive, const std::vector<std::string> &dir, bool write,
-                     std::shared_ptr<iso::IsoImage> *image, std::vector<iso::IsoEntry> *out) {
-    Outcome o = imageMedium(drive, write, image);
+// Forgets the directories of every disc but the ones in the drives now.
+void dropOldDirectories() {
+    for (ImageDir &d : state.dirs) {
+        if (!d.image) continue;
+        bool current = false;
+        for (const auto &image : state.images)
+            current = current || image == d.image;
+        if (!current) d = ImageDir{};
+    }
+}
+
+// The directory dir of the image now in drive, made on first use.
+Outcome imageDirectory(int drive, const std::vector<std::string> &dir, bool write,
+                       const ImageDir **out) {
+    std::shared_ptr<iso::IsoImage> image;
+    Outcome o = imageMedium(drive, write, &image);
     if (o.failed()) return o;
-    return fromIsoError((*image)->list(dir, out), write, DOSERR_PATH_NOT_FOUND);
+    for (ImageDir &d : state.dirs)
+        if (d.image == image && d.path == dir) {
+            d.lastUse = ++state.useClock;
+            *out = &d;
+            return success();
+        }
+    std::vector<iso::IsoEntry> records;
+    o = fromIsoError(image->list(dir, &records), write, DOSERR_PATH_NOT_FOUND);
+    if (o.failed()) return o;
+    // As on a directory drive: sorted by DOS name, the first recorded of
+    // the same name standing for all of them.
+    std::vector<HostEntry> entries;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < records.size(); i++) {
+        entries.push_back(dosEntry(records[i]));
+        if (!entries.back().dos.empty()) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return entries[a].dos < entries[b].dos; });
+    ImageDir *slot = &state.dirs[0];
+    size_t kept = 0;
+    for (ImageDir &d : state.dirs) {
+        kept += d.listing.size();
+        if (d.lastUse < slot->lastUse) slot = &d;
+    }
+    if (kept + order.size() > ENTRIES_KEPT)
+        for (ImageDir &d : state.dirs)
+            d = ImageDir{};
+    *slot = ImageDir{};
+    slot->image = image;
+    slot->path = dir;
+    slot->lastUse = ++state.useClock;
+    for (size_t i : order) {
+        if (!slot->listing.empty() && slot->listing.back().dos == entries[i].dos) continue;
+        slot->byName.emplace(entries[i].dos, slot->listing.size());
+        slot->listing.push_back(std::move(entries[i]));
+        slot->records.push_back(records[i]);
+    }
+    *out = slot;
+    return success();
 }
 
 } // namespace
@@ -73,63 +148,50 @@ Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) 
     // directory drive's is.
     struct stat st;
     if (int err = lookAtPath(drive, &st, false)) {
-        images[drive].reset();
+        state.images[drive].reset();
+        dropOldDirectories();
         if (err == ENOENT || err == ENOTDIR || err == ELOOP) return criticalError(NOT_READY, write);
         return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
     }
     // No file (a link too), or an empty one, is no disc.
     if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-        images[drive].reset();
+        state.images[drive].reset();
+        dropOldDirectories();
         return criticalError(NOT_READY, write);
     }
-    if (!images[drive] || !iso::sameHostFile(images[drive]->hostState(), st)) {
+    if (!state.images[drive] || !iso::sameHostFile(state.images[drive]->hostState(), st)) {
         iso::IsoError e = iso::IsoError::None;
-        images[drive] = iso::IsoImage::open(d.hostDir, &e, nullptr, false);
-        if (!images[drive]) {
+        state.images[drive] = iso::IsoImage::open(d.hostDir, &e, nullptr, false);
+        dropOldDirectories();
+        if (!state.images[drive]) {
             if (e == iso::IsoError::NotFound) return criticalError(NOT_READY, write);
             return fromIsoError(e, write, DOSERR_PATH_NOT_FOUND);
         }
     }
-    if (out) *out = images[drive];
+    if (out) *out = state.images[drive];
     return success();
 }
 
 Outcome listImageDirectory(int drive, const std::vector<std::string> &dir, bool write,
                            std::vector<HostEntry> *out) {
     out->clear();
-    std::shared_ptr<iso::IsoImage> image;
-    std::vector<iso::IsoEntry> entries;
-    Outcome o = imageRecords(drive, dir, write, &image, &entries);
+    const ImageDir *d = nullptr;
+    Outcome o = imageDirectory(drive, dir, write, &d);
     if (o.failed()) return o;
-    for (const iso::IsoEntry &e : entries) {
-        HostEntry h = dosEntry(e);
-        if (!h.dos.empty()) out->push_back(std::move(h));
-    }
-    // As on a directory drive: sorted by DOS name, the first recorded of
-    // the same name standing for all of them.
-    std::stable_sort(out->begin(), out->end(),
-                     [](const HostEntry &a, const HostEntry &b) { return a.dos < b.dos; });
-    out->erase(std::unique(out->begin(), out->end(),
-                           [](const HostEntry &a, const HostEntry &b) { return a.dos == b.dos; }),
-               out->end());
+    *out = d->listing;
     return success();
 }
 
 Outcome lookupImageEntry(int drive, const std::vector<std::string> &dir, const std::string &name,
                          bool write, HostEntry *entry, ImageFile *file) {
-    std::shared_ptr<iso::IsoImage> image;
-    std::vector<iso::IsoEntry> entries;
-    Outcome o = imageRecords(drive, dir, write, &image, &entries);
+    const ImageDir *d = nullptr;
+    Outcome o = imageDirectory(drive, dir, write, &d);
     if (o.failed()) return o;
-    // The same entry a listing shows for the name: the first recorded.
-    for (const iso::IsoEntry &e : entries) {
-        HostEntry h = dosEntry(e);
-        if (h.dos != name) continue;
-        if (entry) *entry = h;
-        if (file) *file = ImageFile{image, e, 0};
-        return success();
-    }
-    return failure(DOSERR_FILE_NOT_FOUND);
+    auto at = d->byName.find(name);
+    if (at == d->byName.end()) return failure(DOSERR_FILE_NOT_FOUND);
+    if (entry) *entry = d->listing[at->second];
+    if (file) *file = ImageFile{d->image, d->records[at->second], 0};
+    return success();
 }
 
 Outcome readImageFile(ImageFile *file, void *buf, uint32_t count, uint32_t *done) {
@@ -141,8 +203,7 @@ Outcome readImageFile(ImageFile *file, void *buf, uint32_t count, uint32_t *done
 }
 
 void imagesReset() {
-    for (auto &image : images)
-        image.reset();
+    state = ImagesState{};
 }
 
 } // namespace vpc::dosimpl
