@@ -37,6 +37,11 @@ struct StubFrame {
 };
 const uint16_t STUB_FRAME_MARK = 0xC4E1;
 
+// DOS reads and writes (3Fh, 40h) of count bytes at seg:0000, outside the
+// program's segment; done gets the bytes moved, 0 on failure.
+int16_t dosReadFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done);
+int16_t dosWriteFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done);
+
 // A near handler of the program, told from a far vector by its value.
 bool isProgramHandler(InterruptHandler handler);
 

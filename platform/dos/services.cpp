@@ -136,6 +136,28 @@ int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *don
     return transfer(0x4000, handle, buf, count, done);
 }
 
+int16_t dosReadFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done) {
+    DosRegs r = call(0x3F00);
+    r.ds = seg;
+    r.bx = handle;
+    r.cx = count;
+    dosInt21(&r);
+    int16_t err = result(r);
+    *done = err == 0 ? r.ax : 0;
+    return err;
+}
+
+int16_t dosWriteFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done) {
+    DosRegs r = call(0x4000);
+    r.ds = seg;
+    r.bx = handle;
+    r.cx = count;
+    dosInt21(&r);
+    int16_t err = result(r);
+    *done = err == 0 ? r.ax : 0;
+    return err;
+}
+
 int16_t dosClose(uint16_t handle) {
     DosRegs r = call(0x3E00);
     r.bx = handle;

@@ -14,6 +14,7 @@ void streamReset(void) {
         streamTable[i].error = 0;
         streamTable[i].ended = 0;
         streamTable[i].handle = 0;
+        streamTable[i].size = 0;
         streamTable[i].pos = 0;
         streamTable[i].len = 0;
     }

@@ -5,10 +5,10 @@
 
 #include <stdint.h>
 
-// Buffer bytes per stream. A DOS build keeps its buffers small, to fit the
-// program's one segment; the virtual PC's build sets them far larger, each
-// moved by one long transfer, because the host's kernel copies large
-// aligned blocks much faster than 64 KiB pieces.
+// Buffer bytes per stream where the buffers are a fixed table (the virtual
+// PC's build): each moved by one long transfer, because the host's kernel
+// copies large aligned blocks much faster than 64 KiB pieces. The DOS build
+// sizes its buffers from the memory it has instead.
 #ifndef KELD_STREAM_BUFFER
 #define KELD_STREAM_BUFFER 0xFE00
 #endif
@@ -27,11 +27,9 @@ struct Stream {
     uint8_t error;   // a read, write or flush failed
     uint8_t ended;   // DOS gave fewer bytes than asked: the file's end
     uint16_t handle;
-    uint32_t pos; // next byte of buffer to deliver (reading)
-    uint32_t len; // bytes held in buffer
-    // Aligned, so that no copy to or from a page-aligned block of a file
-    // meets the slow case of a destination a few bytes past its source.
-    alignas(64) uint8_t buffer[KELD_STREAM_BUFFER];
+    uint32_t size; // bytes of the record's buffer (platform/transfer.h)
+    uint32_t pos;  // next byte of buffer to deliver (reading)
+    uint32_t len;  // bytes held in buffer
 };
 
 extern Stream streamTable[KELD_STREAM_COUNT];

@@ -1,7 +1,8 @@
 // Buffered byte-mode streams over the DOS handle calls. A stream either
-// reads ("rb") or writes ("wb"); bytes pass through its record's buffer,
-// and large transfers go straight between the caller and DOS, each buffer's
-// worth by the platform's block transfer.
+// reads ("rb") or writes ("wb"); small transfers pass through its record's
+// buffer, and a transfer at least as large as the buffer goes straight
+// between the caller and DOS in one block transfer, after the buffered
+// bytes: so a copy makes no more DOS calls than its chunks.
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
 #include "platform/api/transfer.h"
@@ -9,12 +10,17 @@
 
 namespace {
 
-const uint32_t BUFFER_BYTES = KELD_STREAM_BUFFER;
+// The least of the most one direct transfer moves (see directMax).
+const uint32_t DIRECT_MIN_MAX = 0x100000;
+
+int16_t slotOf(const Stream *s) {
+    for (int16_t i = 0; i < KELD_STREAM_COUNT; i++)
+        if (s == &streamTable[i]) return i;
+    return -1;
+}
 
 bool isOpen(const Stream *s) {
-    for (int16_t i = 0; i < KELD_STREAM_COUNT; i++)
-        if (s == &streamTable[i]) return s->inUse != 0;
-    return false;
+    return slotOf(s) >= 0 && s->inUse != 0;
 }
 
 size_t totalBytes(size_t size, size_t count) {
@@ -23,8 +29,12 @@ size_t totalBytes(size_t size, size_t count) {
     return size * count;
 }
 
-uint32_t chunk(size_t n) {
-    return n > BUFFER_BYTES ? BUFFER_BYTES : uint32_t(n);
+// The bytes of the next direct transfer of n: at most four buffers' worth,
+// or 1 MiB where that is more. The program's chunks are far smaller; a
+// larger count, beyond what any caller's memory holds, goes in several.
+uint32_t directPiece(const Stream *s, size_t n) {
+    uint32_t most = s->size * 4 > DIRECT_MIN_MAX ? s->size * 4 : DIRECT_MIN_MAX;
+    return n > most ? most : uint32_t(n);
 }
 
 // Writes out what the buffer holds; false (and the error state) when DOS
@@ -32,11 +42,55 @@ uint32_t chunk(size_t n) {
 bool flush(Stream *s) {
     if (s->len == 0) return true;
     uint32_t done = 0;
-    int16_t err = blockWrite(s->handle, s->buffer, s->len, &done);
+    int16_t err = streamBufferDrain(s->handle, slotOf(s), s->len, &done);
     bool ok = err == 0 && done == s->len;
     s->len = 0;
     if (!ok) s->error = 1;
     return ok;
+}
+
+// Hands out what the buffer still holds, up to n bytes; the bytes given.
+size_t takeBuffered(Stream *s, uint8_t *dst, size_t n) {
+    size_t held = s->len - s->pos;
+    if (n > held) n = held;
+    if (n == 0) return 0;
+    streamBufferGet(slotOf(s), s->pos, dst, uint32_t(n));
+    s->pos += uint32_t(n);
+    return n;
+}
+
+// Reads n bytes straight into dst; the bytes read. DOS reads fewer bytes
+// than asked only at the end of a file, so a stream that has met it does
+// not ask again.
+size_t readDirect(Stream *s, uint8_t *dst, size_t n) {
+    size_t got = 0;
+    while (got < n && !s->ended) {
+        uint32_t ask = directPiece(s, n - got);
+        uint32_t done = 0;
+        if (blockRead(s->handle, dst + got, ask, &done) != 0) {
+            s->error = 1;
+            break;
+        }
+        got += done;
+        if (done < ask) s->ended = 1;
+    }
+    return got;
+}
+
+// Refills the buffer from the file; false at the end of the file or on an
+// error.
+bool refill(Stream *s) {
+    if (s->ended) return false;
+    uint32_t done = 0;
+    s->pos = 0;
+    s->len = 0;
+    if (streamBufferFill(s->handle, slotOf(s), s->size, &done) != 0) {
+        s->error = 1;
+        return false;
+    }
+    if (done < s->size) s->ended = 1;
+    s->len = done;
+    return done != 0;
 }
 
 } // namespace
@@ -50,19 +104,21 @@ Stream *streamOpen(const char *path, const char *mode) {
         writing = true;
     else
         return 0;
-    Stream *s = 0;
-    for (int16_t i = 0; i < KELD_STREAM_COUNT && !s; i++)
-        if (!streamTable[i].inUse) s = &streamTable[i];
-    if (!s) return 0;
+    int16_t slot = -1;
+    for (int16_t i = 0; i < KELD_STREAM_COUNT && slot < 0; i++)
+        if (!streamTable[i].inUse) slot = i;
+    if (slot < 0) return 0;
     uint16_t handle = 0;
     int16_t err = writing ? dosCreate(path, 0, &handle) : dosOpen(path, 0, &handle);
     if (err != 0) return 0;
+    Stream *s = &streamTable[slot];
     s->inUse = 1;
     s->writing = writing;
     s->eof = 0;
     s->error = 0;
     s->ended = 0;
     s->handle = handle;
+    s->size = streamBufferBytes(slot);
     s->pos = 0;
     s->len = 0;
     return s;
@@ -75,40 +131,15 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
         return 0;
     }
     size_t want = totalBytes(size, count);
-    size_t got = 0;
     uint8_t *dst = static_cast<uint8_t *>(buf);
-    while (got < want) {
-        if (s->pos == s->len) {
-            // DOS reads fewer bytes than asked only at the end of a file,
-            // so a stream that has met it does not ask again.
-            if (s->ended) break;
-            size_t left = want - got;
-            uint32_t done = 0;
-            if (left >= BUFFER_BYTES) {
-                // A large read goes straight into the caller's buffer.
-                if (blockRead(s->handle, dst + got, chunk(left), &done) != 0) {
-                    s->error = 1;
-                    break;
-                }
-                got += done;
-                if (done < chunk(left)) s->ended = 1;
-                continue;
-            }
-            s->pos = 0;
-            s->len = 0;
-            if (blockRead(s->handle, s->buffer, BUFFER_BYTES, &done) != 0) {
-                s->error = 1;
-                break;
-            }
-            if (done < BUFFER_BYTES) s->ended = 1;
-            if (done == 0) break;
-            s->len = done;
-        }
-        size_t n = s->len - s->pos;
-        if (n > want - got) n = want - got;
-        memCopy(dst + got, s->buffer + s->pos, n);
-        s->pos += uint32_t(n);
-        got += n;
+    size_t got = takeBuffered(s, dst, want);
+    if (got < want && want >= s->size) {
+        // A large read: the rest in one call, straight into the caller's
+        // memory.
+        got += readDirect(s, dst + got, want - got);
+    } else {
+        while (got < want && refill(s))
+            got += takeBuffered(s, dst + got, want - got);
     }
     if (got < want) s->eof = 1;
     return size == 0 ? 0 : got / size;
@@ -122,29 +153,31 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
     }
     if (s->error) return 0;
     size_t want = totalBytes(size, count);
-    size_t put = 0;
     const uint8_t *src = static_cast<const uint8_t *>(buf);
-    while (put < want) {
-        size_t left = want - put;
-        if (s->len == 0 && left >= BUFFER_BYTES) {
-            // A large write goes straight from the caller's buffer.
-            uint32_t n = chunk(left);
+    if (want != 0 && want >= s->size) {
+        // A large write: what the buffer holds first, then the whole of it
+        // in one call, straight from the caller's memory.
+        if (!flush(s)) return 0;
+        for (size_t put = 0; put < want;) {
+            uint32_t n = directPiece(s, want - put);
             uint32_t done = 0;
             if (blockWrite(s->handle, src + put, n, &done) != 0 || done != n) {
                 s->error = 1;
                 return 0;
             }
             put += n;
-            continue;
         }
-        size_t n = BUFFER_BYTES - s->len;
-        if (n > left) n = left;
-        memCopy(s->buffer + s->len, src + put, n);
+        return size == 0 ? 0 : want / size;
+    }
+    for (size_t put = 0; put < want;) {
+        size_t n = s->size - s->len;
+        if (n > want - put) n = want - put;
+        streamBufferPut(slotOf(s), s->len, src + put, uint32_t(n));
         s->len += uint32_t(n);
         put += n;
-        if (s->len == BUFFER_BYTES && !flush(s)) return 0;
+        if (s->len == s->size && !flush(s)) return 0;
     }
-    return size == 0 ? 0 : put / size;
+    return size == 0 ? 0 : want / size;
 }
 
 int16_t streamEof(Stream *s) {

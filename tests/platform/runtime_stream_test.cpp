@@ -127,6 +127,80 @@ TEST_F(Streams, LargeAndOddTransfersInOneCall) {
     EXPECT_TRUE(back == data);
 }
 
+// A transfer at least as large as the buffer is one DOS call, after what
+// the buffer holds: the buffered bytes are delivered first, or written out
+// first. A short read is the end of the file, and no read after it asks
+// DOS again.
+TEST_F(Streams, LargeTransfersAreOneDosCallAfterTheBufferedBytes) {
+    struct Step {
+        size_t bytes; // asked for
+        size_t moved; // the stream's answer
+        int dosCalls; // DOS reads or writes it took
+    };
+    const size_t size = 3 * BUFFER + 100;
+    std::string data = bytesOf(size, 11);
+
+    const Step writes[] = {
+        {3, 3, 0},                   // held
+        {2 * BUFFER, 2 * BUFFER, 2}, // the 3 bytes, then the large write whole
+        {BUFFER, BUFFER, 1},         // exactly a buffer: straight to DOS
+        {97, 97, 0},                 // held until the close
+    };
+    Stream *out = streamOpen("BIG.BIN", "wb");
+    ASSERT_NE(out, nullptr);
+    size_t at = 0;
+    for (const Step &w : writes) {
+        int before = vpc::faultOpCount(vpc::FaultOp::Write);
+        EXPECT_EQ(streamWrite(data.data() + at, 1, w.bytes, out), w.moved) << w.bytes;
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Write) - before, w.dosCalls) << w.bytes;
+        at += w.moved;
+    }
+    ASSERT_EQ(at, size);
+    int before = vpc::faultOpCount(vpc::FaultOp::Write);
+    EXPECT_EQ(streamClose(out), 0);
+    EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Write) - before, 1);
+    ASSERT_TRUE(readHost(c_ + "/BIG.BIN") == data);
+
+    const Step reads[] = {
+        {5, 5, 1},                              // the buffer filled
+        {2 * BUFFER, 2 * BUFFER, 1},            // the buffer's rest, then one read
+        {2 * BUFFER, size - 5 - 2 * BUFFER, 1}, // short: the end of the file
+        {10, 0, 0},
+    };
+    Stream *in = streamOpen("BIG.BIN", "rb");
+    ASSERT_NE(in, nullptr);
+    std::string back(size + 2 * BUFFER, '\0');
+    at = 0;
+    for (const Step &r : reads) {
+        before = vpc::faultOpCount(vpc::FaultOp::Read);
+        EXPECT_EQ(streamRead(&back[at], 1, r.bytes, in), r.moved) << r.bytes;
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Read) - before, r.dosCalls) << r.bytes;
+        EXPECT_EQ(streamEof(in) != 0, r.moved < r.bytes) << r.bytes;
+        at += r.moved;
+    }
+    EXPECT_EQ(streamError(in), 0);
+    EXPECT_EQ(streamClose(in), 0);
+    back.resize(at);
+    EXPECT_TRUE(back == data);
+}
+
+// A large read that fails still hands over the bytes the buffer held, and
+// leaves the error and end states.
+TEST_F(Streams, AFailedLargeReadKeepsTheBufferedBytes) {
+    std::string data = bytesOf(3 * BUFFER, 12);
+    writeHost(c_ + "/SRC.BIN", data);
+    Stream *in = streamOpen("SRC.BIN", "rb");
+    ASSERT_NE(in, nullptr);
+    std::string back(2 * BUFFER, '\0');
+    EXPECT_EQ(streamRead(&back[0], 1, 5, in), 5u);
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Read, 1, vpc::FaultKind::ReadError));
+    EXPECT_EQ(streamRead(&back[5], 1, 2 * BUFFER, in), BUFFER - 5);
+    EXPECT_NE(streamError(in), 0);
+    EXPECT_NE(streamEof(in), 0);
+    EXPECT_EQ(streamClose(in), 0);
+    EXPECT_TRUE(back.compare(0, BUFFER, data, 0, BUFFER) == 0);
+}
+
 // A count whose size in bytes does not fit a size_t reads what there is:
 // the product is not allowed to wrap round to a few bytes.
 TEST_F(Streams, CountsBeyondTheAddressSpaceReadToTheEnd) {
@@ -198,15 +272,21 @@ TEST_F(Streams, FailedOrShortWritesAreReportedAtTheLatestByClose) {
     const Case cases[] = {
         {vpc::FaultKind::DiskFull, 1, 100},        // the final flush stores nothing
         {vpc::FaultKind::WriteError, 1, 100},      // the final flush fails
-        {vpc::FaultKind::DiskFull, 1, 3 * BUFFER}, // a write while the data goes out
-        {vpc::FaultKind::AccessDenied, 2, 3 * BUFFER},
+        {vpc::FaultKind::DiskFull, 1, 3 * BUFFER}, // a large write straight to DOS
+        {vpc::FaultKind::AccessDenied, 1, 3 * BUFFER},
+        // Buffered bytes, then a large write: the flush before it is the
+        // first DOS write, the large one the second.
+        {vpc::FaultKind::DiskFull, 1, 100 + 3 * BUFFER},
+        {vpc::FaultKind::AccessDenied, 2, 100 + 3 * BUFFER},
     };
     for (const Case &c : cases) {
         Stream *out = streamOpen("DST.BIN", "wb");
         ASSERT_NE(out, nullptr);
         ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Write, c.nth, c.kind));
         std::string data = bytesOf(c.bytes, 3);
-        streamWrite(data.data(), 1, data.size(), out);
+        size_t first = c.bytes % BUFFER;
+        streamWrite(data.data(), 1, first, out);
+        streamWrite(data.data() + first, 1, data.size() - first, out);
         EXPECT_EQ(streamClose(out), -1) << int(c.kind) << " " << c.bytes;
         vpc::clearFaults();
     }
