@@ -1,0 +1,169 @@
+// INSTALL.COM's copy against a bare DOS copy loop (bench/dos/barecopy.asm,
+// 32 KiB chunks), both timed inside the emulator by timer counter 0, in
+// turns that alternate within one emulator session: 20 files of 1 MiB and
+// 500 files of 4 KB, from a CD-ROM folder to the hard disk.
+//
+//   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--dosbox[=CYCLES]] [--dosbox-only]
+//
+// Runs the project's DOSBox (the emulators package of tests/dosbox, at
+// cycles=max); with --dosbox also the dosbox program found on the PATH,
+// headless, at fixed CYCLES (default 20000), and with --dosbox-only that
+// alone. Prints the median times of TURNS turns (default 5) and their
+// ratio for each tree.
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { execFileSync, spawn } = require("child_process");
+
+const args = process.argv.slice(2);
+const build = path.resolve(args.find((a) => !a.startsWith("--") && !/^\d+$/.test(a)) || "build");
+const turns = Number(args.find((a) => /^\d+$/.test(a)) || 5);
+const nativeOnly = args.includes("--dosbox-only");
+const nativeArg = nativeOnly ? "--dosbox" : args.find((a) => a.startsWith("--dosbox"));
+const nativeCycles = nativeArg && nativeArg.includes("=") ? nativeArg.split("=")[1] : "20000";
+const RUN_TIMEOUT_MS = 20 * 60 * 1000;
+
+// The two DOS programs, assembled for this run.
+function assemble(tmp) {
+  const out = {};
+  for (const [name, source] of [["BARECOPY.COM", "barecopy.asm"], ["FEEDER.COM", "feeder.asm"]]) {
+    const file = path.join(tmp, name);
+    execFileSync("nasm", ["-f", "bin", "-I", path.join(__dirname, "dos") + "/", "-o", file, path.join(__dirname, "dos", source)]);
+    out[name] = fs.readFileSync(file);
+  }
+  return out;
+}
+
+function bytes(n, seed) {
+  const b = Buffer.alloc(n);
+  let x = seed >>> 0 || 1;
+  for (let i = 0; i < n; i++) {
+    x = (x * 1103515245 + 12345) >>> 0;
+    b[i] = x >>> 24;
+  }
+  return b;
+}
+
+const trees = [
+  { name: "20 files of 1 MiB", count: 20, size: 1 << 20 },
+  { name: "500 files of 4 KB", count: 500, size: 4000 },
+];
+
+function treeFiles(tree) {
+  const files = {};
+  for (let i = 0; i < tree.count; i++) files[`KELDINST/F${String(i).padStart(5, "0")}.DAT`] = bytes(tree.size, i + 1);
+  return files;
+}
+
+// RUN.BAT: the bare loop and the installer in turns, their times appended
+// to E:\TIMES.TXT, the copies removed after each.
+function batch() {
+  const lines = ["@echo off"];
+  for (let i = 0; i < turns; i++) {
+    lines.push("D:\\BARECOPY.COM >> E:\\TIMES.TXT", "del C:\\BARE\\*.* > NUL", "rd C:\\BARE");
+    lines.push("D:\\FEEDER.COM >> E:\\TIMES.TXT", "del C:\\KELD\\*.* > NUL", "rd C:\\KELD");
+  }
+  lines.push("echo end > E:\\DONE.TXT");
+  return lines.join("\r\n") + "\r\n";
+}
+
+function median(values) {
+  const s = [...values].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+// The times of TIMES.TXT: { bare: [µs...], install: [µs...] }.
+function parseTimes(text) {
+  const times = { bare: [], install: [] };
+  for (const line of text.split(/\r?\n/)) {
+    const m = line.match(/^(bare|install) (\d+)/);
+    if (m) times[m[1]].push(Number(m[2]));
+  }
+  return times;
+}
+
+async function runWasm(tree, programs, installCom) {
+  const { Session } = require("../tests/dosbox/lib/session");
+  const d = { ...treeFiles(tree), "BARECOPY.COM": programs["BARECOPY.COM"], "FEEDER.COM": programs["FEEDER.COM"], "INSTALL.COM": installCom };
+  const session = await Session.start({ c: {}, d }, batch());
+  try {
+    if ((await session.waitForFile("e/DONE.TXT", RUN_TIMEOUT_MS)) === null) throw new Error("the turns did not end in time");
+    return parseTimes((await session.read("e/TIMES.TXT")).toString());
+  } finally {
+    await session.stop();
+  }
+}
+
+function runNative(tree, programs, installCom) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "keld-dosbench-"));
+  try {
+    for (const letter of ["c", "d", "e"]) fs.mkdirSync(path.join(tmp, letter));
+    for (const [name, b] of Object.entries(treeFiles(tree))) {
+      fs.mkdirSync(path.join(tmp, "d", path.dirname(name)), { recursive: true });
+      fs.writeFileSync(path.join(tmp, "d", name), b);
+    }
+    for (const [name, b] of Object.entries(programs)) fs.writeFileSync(path.join(tmp, "d", name), b);
+    fs.writeFileSync(path.join(tmp, "d", "INSTALL.COM"), installCom);
+    fs.writeFileSync(path.join(tmp, "e", "RUN.BAT"), batch());
+    const conf = [
+      "[sdl]", "output=surface", "[dosbox]", "machine=svga_s3", "[cpu]", "core=normal", `cycles=fixed ${nativeCycles}`,
+      "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false", "[dos]", "keyboardlayout=none",
+      "[autoexec]", "@echo off", `mount c "${tmp}/c"`, `mount d "${tmp}/d" -t cdrom`, `mount e "${tmp}/e"`,
+      "c:", "call E:\\RUN.BAT", "exit", "",
+    ].join("\n");
+    const confFile = path.join(tmp, "bench.conf");
+    fs.writeFileSync(confFile, conf);
+    return new Promise((resolve, reject) => {
+      const child = spawn("dosbox", ["-conf", confFile, "-noconsole"], {
+        env: { ...process.env, SDL_VIDEODRIVER: "dummy", SDL_AUDIODRIVER: "dummy", HOME: tmp },
+        stdio: "ignore",
+      });
+      const timer = setTimeout(() => child.kill(), RUN_TIMEOUT_MS);
+      child.on("error", reject);
+      child.on("close", () => {
+        clearTimeout(timer);
+        const done = path.join(tmp, "e", "DONE.TXT");
+        if (!fs.existsSync(done)) return reject(new Error("dosbox ended before the turns did"));
+        resolve(parseTimes(fs.readFileSync(path.join(tmp, "e", "TIMES.TXT")).toString()));
+      });
+    });
+  } finally {
+    // Removed once the promise has settled: see below.
+    process.once("exit", () => fs.rmSync(tmp, { recursive: true, force: true }));
+  }
+}
+
+function report(emulator, tree, times) {
+  if (times.bare.length !== turns || times.install.length !== turns)
+    throw new Error(`${emulator}, ${tree.name}: ${times.bare.length} bare and ${times.install.length} installer times of ${turns} turns`);
+  const bare = median(times.bare) / 1000;
+  const install = median(times.install) / 1000;
+  const all = (v) => v.map((t) => (t / 1000).toFixed(0)).join(" ");
+  console.log(`${emulator}, ${tree.name}: INSTALL.COM ${install.toFixed(1)} ms, bare loop ${bare.toFixed(1)} ms, ` +
+    `ratio ${(install / bare).toFixed(2)}  (turns, ms: installer ${all(times.install)}; bare ${all(times.bare)})`);
+}
+
+async function main() {
+  const installCom = fs.readFileSync(path.join(build, "dos", "INSTALL.COM"));
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "keld-dosbench-asm-"));
+  let programs;
+  try {
+    programs = assemble(tmp);
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+  console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
+  if (!nativeOnly) for (const tree of trees) report("DOSBox (emulators, WebAssembly, cycles=max)", tree, await runWasm(tree, programs, installCom));
+  if (nativeArg)
+    for (const tree of trees)
+      report(`dosbox (${execFileSync("dosbox", ["-version"]).toString().match(/version [^,]*/)}, cycles=fixed ${nativeCycles})`, tree,
+        await runNative(tree, programs, installCom));
+  process.exit(0);
+}
+
+main().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});
