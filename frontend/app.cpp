@@ -111,6 +111,7 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
     config.adapter = options.adapter;
     config.rows = options.rows;
     config.cols = 80;
+    config.breakOn = options.breakOn;
 
     std::fflush(stdout);
     if (!terminal::enter(STDIN_FILENO, STDOUT_FILENO, enterSequence(caps), leaveSequence(caps),

@@ -83,6 +83,7 @@ int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) 
     config.adapter = options.adapter;
     config.rows = options.rows;
     config.cols = 80;
+    config.breakOn = options.breakOn;
 
     HeadlessDriver driver(options.keys);
     vpc::powerOn(config, &driver);

@@ -58,6 +58,7 @@ enum OptionId {
     OPT_KEYS,
     OPT_SCREENSHOT,
     OPT_WHEN,
+    OPT_BREAK,
 };
 const struct option longOptions[] = {
     {"drive", required_argument, nullptr, OPT_DRIVE},
@@ -67,6 +68,7 @@ const struct option longOptions[] = {
     {"keys", required_argument, nullptr, OPT_KEYS},
     {"screenshot", required_argument, nullptr, OPT_SCREENSHOT},
     {"when", required_argument, nullptr, OPT_WHEN},
+    {"break", required_argument, nullptr, OPT_BREAK},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -146,6 +148,16 @@ bool setWhen(const std::string &value, Options *options, std::string *error) {
     return true;
 }
 
+// DOS's break state at the start, as BREAK=ON or OFF in CONFIG.SYS sets it.
+bool setBreak(const std::string &value, Options *options, std::string *error) {
+    if (value != "on" && value != "off") {
+        *error = "--break is on or off, not '" + value + "'";
+        return false;
+    }
+    options->breakOn = value == "on";
+    return true;
+}
+
 } // namespace
 
 bool parseOptions(int argc, const char *const *argv, Options *options, std::string *error) {
@@ -195,6 +207,9 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
         case OPT_WHEN:
             ok = setWhen(value, options, error);
             break;
+        case OPT_BREAK:
+            ok = setBreak(value, options, error);
+            break;
         case OPT_ROWS:
             ok = setRows(value, options, error);
             rowsGiven = true;
@@ -227,8 +242,8 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
 
 std::string usageText() {
     return "Usage: keldinst [--drive L=DIR]... [--cdrom L=PATH]... [--adapter ADAPTER]\n"
-           "                [--rows 25|43|50] [--keys KEYS [--screenshot FILE.png\n"
-           "                [--when TEXT]]] [--help] [--version]\n"
+           "                [--rows 25|43|50] [--break on|off] [--keys KEYS\n"
+           "                [--screenshot FILE.png [--when TEXT]]] [--help] [--version]\n"
            "\n"
            "Runs the installer on a virtual PC in this terminal. The installer copies\n"
            "the files of \\KELDINST on the CD-ROM drive into a new directory \\KELD\n"
@@ -241,6 +256,8 @@ std::string usageText() {
            "  --adapter A      the video adapter: mda, cga, ega, vga (the default),\n"
            "                   ega-mono or vga-mono\n"
            "  --rows N         text rows: 25 (the default), 43 (EGA, VGA) or 50 (VGA)\n"
+           "  --break on|off   DOS's break state at the start (BREAK in CONFIG.SYS):\n"
+           "                   on, DOS looks for Ctrl-C at every call; off (the default)\n"
            "  --keys KEYS      run unattended, without a terminal: KEYS, separated by\n"
            "                   commas, answer the installer's key waits in turn\n"
            "                   (a letter or digit, Enter, Esc, Tab, Space, Backspace,\n"

@@ -25,6 +25,7 @@ struct Options {
     std::vector<DriveOption> drives;
     vpc::Adapter adapter = vpc::Adapter::VgaColor;
     uint16_t rows = 25;
+    bool breakOn = false; // --break on: DOS's break state at the start
     bool help = false;
     bool version = false;
     bool headless = false;      // --keys: an unattended run

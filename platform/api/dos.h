@@ -4,7 +4,8 @@
 // 3 path not found, 5 access denied, 0Fh invalid drive, 12h no more files,
 // 53h failed through the critical-error handler). A disk error inside any
 // call first raises interrupt 24h, whose answer decides between retrying
-// and failing; a Ctrl-C waiting in the keyboard buffer raises 23h.
+// and failing; with the break state on, a Ctrl-C waiting in the keyboard
+// buffer is echoed as ^C and raises 23h.
 #ifndef PLATFORM_DOS_H
 #define PLATFORM_DOS_H
 
@@ -54,6 +55,11 @@ int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done); // 
 int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done); // 40h
 int16_t dosClose(uint16_t handle);                                                  // 3Eh
 int16_t dosDelete(const char *path);                                                // 41h
+
+// 33h: DOS's break state. On (1), DOS looks for a waiting Ctrl-C at every
+// call; off (0), only at its character input and output.
+uint8_t dosGetBreak(void);       // AL=0
+void dosSetBreak(uint8_t state); // AL=1
 
 InterruptHandler dosGetVector(uint8_t intNo);               // 35h
 void dosSetVector(uint8_t intNo, InterruptHandler handler); // 25h

@@ -1,5 +1,6 @@
-// The DOS services of interrupt 21h: drives, directories, find first and
-// next, the handle calls of the streams, deletion and the program's end.
+// The DOS services of interrupt 21h: the break state, drives, directories,
+// find first and next, the handle calls of the streams, deletion and the
+// program's end.
 // Every call passes the program's segment in DS and ES; a set carry flag
 // means failure with the error code in AX.
 #include "platform/api/dos.h"
@@ -63,6 +64,18 @@ int16_t transfer(uint16_t ax, uint16_t handle, const void *buf, uint16_t count, 
 }
 
 } // namespace
+
+uint8_t dosGetBreak(void) {
+    DosRegs r = call(0x3300);
+    dosInt21(&r);
+    return uint8_t(r.dx);
+}
+
+void dosSetBreak(uint8_t state) {
+    DosRegs r = call(0x3301);
+    r.dx = state;
+    dosInt21(&r);
+}
 
 uint8_t dosGetDrive(void) {
     DosRegs r = call(0x1900);

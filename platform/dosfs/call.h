@@ -1,5 +1,6 @@
 // The frame of every DOS call (inside the service). A call begins with
-// enterCall (the delivery point and a waiting Ctrl-C), then runs its
+// enterCall (the delivery point and, with the break state on, a waiting
+// Ctrl-C), then runs its
 // attempts through dosAttempts, naming its fault operation and drive: the
 // frame counts the attempt and applies an injected fault in its place,
 // raises the critical error an attempt ends in and tries again while the
@@ -11,8 +12,12 @@
 
 namespace vpc::dosimpl {
 
-// Start of every DOS call: delivery point and a waiting Ctrl-C.
+// Start of every DOS call: delivery point and, with the break state on, a
+// waiting Ctrl-C. (DOS looks for one at its character I/O whatever the
+// state; the service has no character I/O.)
 void enterCall();
+// The break state back to the machine's start value (breakOn).
+void breakStateReset();
 // Start of every attempt: what the last one saw of the drives' paths is
 // looked at anew.
 void beginAttempt();

@@ -134,6 +134,7 @@ void dosServiceReset() {
     pathWatchReset();
     imagesReset();
     faultsReset();
+    breakStateReset();
     for (Drive &d : drives) {
         d.cwd.clear();
         d.rootSeen = false;

@@ -2,6 +2,7 @@
 // for, and the count of attempts of each call.
 #include "platform/dosfs/faults.h"
 #include "platform/dosfs/errors.h"
+#include "platform/host/vpc.h"
 
 namespace vpc {
 namespace dosimpl {
@@ -18,6 +19,7 @@ struct Fault {
     int drive = -1; // -1: any
     int skip = 0;   // attempts that pass before it hits
     int times = 0;  // attempts it hits
+    uint16_t key = 0; // nonzero: no fault, this key typed at the attempt
 };
 
 Fault faults[FAULT_SLOTS];
@@ -34,6 +36,11 @@ bool takeFault(FaultOp op, int drive, FaultKind *kind) {
         if (!f.active || f.op != op || (f.drive >= 0 && f.drive != drive)) continue;
         if (f.skip > 0) {
             f.skip--;
+            continue;
+        }
+        if (f.key != 0) {
+            pressKey(f.key);
+            f.active = false;
             continue;
         }
         if (!hit) {
@@ -58,8 +65,10 @@ void faultsReset() {
 
 using namespace dosimpl;
 
-bool injectFault(FaultOp op, int nth, FaultKind kind, int times, char drive) {
-    if (nth < 1 || times < 1) return false;
+namespace {
+
+bool addFault(const Fault &fault, int nth, char drive) {
+    if (nth < 1 || fault.times < 1) return false;
     int d = -1;
     if (drive) {
         char up = (drive >= 'a' && drive <= 'z') ? char(drive - 'a' + 'A') : drive;
@@ -68,11 +77,25 @@ bool injectFault(FaultOp op, int nth, FaultKind kind, int times, char drive) {
     }
     for (Fault &f : faults) {
         if (f.active) continue;
-        f = Fault{true, op, kind, d, nth - 1, times};
+        f = fault;
+        f.active = true;
+        f.drive = d;
+        f.skip = nth - 1;
         faultsHeld++;
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool injectFault(FaultOp op, int nth, FaultKind kind, int times, char drive) {
+    return addFault(Fault{true, op, kind, -1, 0, times, 0}, nth, drive);
+}
+
+bool injectKey(FaultOp op, int nth, uint16_t word, char drive) {
+    if (word == 0) return false;
+    return addFault(Fault{true, op, FaultKind::ReadError, -1, 0, 1, word}, nth, drive);
 }
 
 void clearFaults() {

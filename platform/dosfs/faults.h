@@ -6,6 +6,8 @@
 #ifndef PLATFORM_DOSFS_FAULTS_H
 #define PLATFORM_DOSFS_FAULTS_H
 
+#include <cstdint>
+
 namespace vpc {
 
 enum class FaultOp {
@@ -36,6 +38,10 @@ enum class FaultKind {
 // attempts after it fail with kind. drive: a letter to hit only that
 // drive, or 0 for any. At most 64 faults are held; false when full.
 bool injectFault(FaultOp op, int nth, FaultKind kind, int times = 1, char drive = 0);
+// Types the key word (into the type-ahead buffer) just before the nth
+// coming attempt of op, as a user pressing a key while the program works:
+// the calls after it find the key waiting. It takes a slot until then.
+bool injectKey(FaultOp op, int nth, uint16_t word, char drive = 0);
 void clearFaults();
 // Attempts of op made since the service was reset (for tests).
 int faultOpCount(FaultOp op);

@@ -1,8 +1,8 @@
-// The video adapters: interrupts 10h and 11h, text memory, the cursor, and
-// the status port: each frame shows the display for three reads of it and
-// the retrace for the next two. Accesses to text memory are counted, and
-// those not paced by the retrace (made without interrupts masked since a
-// read that saw a retrace begin) are counted apart.
+// The video adapters: interrupts 10h and 11h, text memory, the cursor, the
+// teletype, and the status port: each frame shows the display for three
+// reads of it and the retrace for the next two. Accesses to text memory
+// are counted, and those not paced by the retrace (made without interrupts
+// masked since a read that saw a retrace begin) are counted apart.
 #include <cstring>
 
 #include "platform/host/machine_internal.h"
@@ -88,6 +88,48 @@ void scroll(Regs *r, bool up) {
         blankRect(top, left, top + lines - 1, right, attr);
     }
 }
+// Interrupt 10h, AH=0Eh, as a VGA BIOS does it in a text mode: a character
+// is written at the cursor of the active page, its attribute kept, and the
+// cursor moves on, to the next row after the last column; CR goes to
+// column 0, LF a row down, BS a column back (not past 0), BEL sounds (not
+// here). After each character a cursor below the last row, also one parked
+// there to hide it, scrolls the whole screen up one row and stays on the
+// last: the new row takes the attribute of the last row's cell at the
+// cursor's column.
+void teletype(uint8_t ch) {
+    uint8_t *pos = mem + 0x450 + mem[0x462] * 2;
+    int col = pos[0], row = pos[1];
+    switch (ch) {
+    case 0x07:
+        break;
+    case 0x08:
+        if (col > 0) col--;
+        break;
+    case '\r':
+        col = 0;
+        break;
+    case '\n':
+        row++;
+        break;
+    default:
+        mem[videoBase() + (uint32_t(row) * cols() + uint32_t(col)) * 2] = ch;
+        col++;
+        break;
+    }
+    if (col >= cols()) {
+        col = 0;
+        row++;
+    }
+    if (row >= rows()) {
+        row = rows() - 1;
+        uint8_t attr = mem[videoBase() + (uint32_t(row) * cols() + uint32_t(col)) * 2 + 1];
+        for (int r = 0; r < row; r++)
+            copyRow(r + 1, r, 0, cols() - 1);
+        blankRect(row, 0, row, cols() - 1, attr);
+    }
+    pos[0] = uint8_t(col);
+    pos[1] = uint8_t(row);
+}
 } // namespace
 
 bool adapterIsMono() {
@@ -138,6 +180,9 @@ void videoService(Regs *r) {
         break;
     case 0x07:
         scroll(r, false);
+        break;
+    case 0x0E:
+        teletype(r->h.al);
         break;
     case 0x0F: // video state
         r->h.al = mem[0x449];

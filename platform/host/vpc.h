@@ -36,6 +36,7 @@ struct MachineConfig {
     uint16_t cols = 80;             // 40 for a 40-column mode
     uint32_t heapBytes = 64 * 1024; // what heapAlloc may hand out in all
     int64_t startTicks = -1;        // tick count at power-on; -1: local time of day
+    bool breakOn = false;           // DOS's break state at power-on (BREAK=ON)
 };
 
 // What the driver shows: the active text screen.

@@ -26,8 +26,26 @@ TEST(Options, NoneGiven) {
     EXPECT_TRUE(o.drives.empty());
     EXPECT_EQ(o.adapter, vpc::Adapter::VgaColor);
     EXPECT_EQ(o.rows, 25);
+    EXPECT_FALSE(o.breakOn);
     EXPECT_FALSE(o.help);
     EXPECT_FALSE(o.headless);
+}
+
+TEST(Options, BreakState) {
+    const struct {
+        std::vector<const char *> args;
+        bool breakOn;
+    } cases[] = {
+        {{"--break", "on"}, true},
+        {{"--break=off"}, false},
+        {{"--break", "on", "--break", "off"}, false}, // the last one counts
+    };
+    for (auto &c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, &o, &error)) << error;
+        EXPECT_EQ(o.breakOn, c.breakOn) << c.args.size();
+    }
 }
 
 // --keys makes the run unattended, also with an empty list.
@@ -125,6 +143,8 @@ TEST(Options, Errors) {
         {{"--keys", "y", "--screenshot", "a.png", "--when", "tab\there"},
          "--when takes printable ASCII text, not 'tab\there'"},
         {{"--rows="}, "--rows is 25, 43 or 50, not ''"},
+        {{"--break", "ON"}, "--break is on or off, not 'ON'"},
+        {{"--break"}, "--break needs a value"},
         {{"--", "--help"}, "unexpected argument '--help' (try --help)"},
         {{"install", "--bogus"}, "unexpected argument 'install' (try --help)"},
     };

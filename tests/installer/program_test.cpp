@@ -3,6 +3,7 @@
 // progress window left under the final box, and the critical-error box of a
 // disk error inside the copy.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -331,5 +332,93 @@ INSTANTIATE_TEST_SUITE_P(
                      DRIVE_E, NOT_READY, KEY_LETTER_A, nullptr,
                      "Fatal error locating source files!", true, "Installation Failed.", 255}),
     [](const testing::TestParamInfo<CriticalCase> &info) { return std::string(info.param.name); });
+
+// Ctrl-C pressed three times during the copy, whatever DOS's break state:
+// the installer turns it off while it runs, so DOS echoes no ^C through
+// the teletype at the cursor parked below the screen (each echo would
+// scroll the whole screen up), and gives the user's state back at the end.
+class CtrlCInTheCopy : public ProgramCopy, public testing::WithParamInterface<bool> {};
+
+TEST_P(CtrlCInTheCopy, LeavesTheScreenAndTheBreakState) {
+    harness::Options o;
+    o.breakOn = GetParam();
+    boot(o);
+    const uint16_t KEY_CTRL_C = 0x2E03;
+    const uint32_t BEEP_TICKS = 2;
+    for (int n = 1; n <= 3; n++) // while the first file is read
+        ASSERT_TRUE(vpc::injectKey(FaultOp::Read, n, KEY_CTRL_C, 'E'));
+    toTheCopy();
+    m->script()
+        .check([this] {
+            EXPECT_TRUE(m->shows(1, 1, {
+        " Kelderan - Ashfall                             Replacement CD-ROM Install v1.0 ",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░╔════════════════════════════╗░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░║  Installation Successful.  ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░║             OK             ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░╚════════════════════════════╝░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░Replacement installer - free to copy, no support given░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+        " Done.                                                                          ",
+                                       }));
+            const std::map<char, uint8_t> legend = {{'t', 0x1F}, {'d', 0x73}, {'b', 0x30},
+                                                    {'s', 0x07}, {'k', 0x47}, {'r', 0x4F}};
+            EXPECT_TRUE(m->showsAttrs(1, 1, {
+        "tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddbbbbbbbbbbkkkkrkkkkkbbbbbbbbbbsdddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+        "ddddddddddddddddddddddddddssssssssssssssssssssssssssssssdddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+        "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
+                                           }, legend));
+        })
+        // The box reads the first Ctrl-C as a wrong key: its beep, whose
+        // flush takes the others.
+        .ticks(BEEP_TICKS)
+        .key(KEY_ENTER);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(readFile(c + "/KELD/ONE.DAT"), readFile(source + "/ONE.DAT"));
+    EXPECT_EQ(m->run([] { return dosGetBreak(); }), GetParam() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BreakState, CtrlCInTheCopy, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "On" : "Off");
+                         });
 
 } // namespace

@@ -1,6 +1,6 @@
-// Critical errors and Ctrl-C inside DOS calls: the registers interrupt
-// 24h receives, Retry and Fail, the host conditions that raise it, the
-// injected faults, and the Ctrl-C key raising 23h.
+// Critical errors inside DOS calls: the registers interrupt 24h receives,
+// Retry and Fail, the host conditions that raise it and the injected
+// faults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -294,33 +294,6 @@ TEST_F(Critical, AFailedCloseReleasesTheHandle) {
     EXPECT_EQ(dosClose(h), 0);
     EXPECT_EQ(critical_.calls.size(), 2u);
     EXPECT_EQ(dosClose(h), DOSERR_INVALID_HANDLE);
-}
-
-TEST_F(Critical, CtrlCWaitingRaisesTwentyThreeAndTheCallGoesOn) {
-    ASSERT_TRUE(vpc::pressKey(0x2E03));
-    ASSERT_TRUE(vpc::pressKey(0x1E61)); // 'a' after it stays
-    EXPECT_EQ(dosMakeDir("C:\\AFTER"), 0);
-    EXPECT_EQ(ctrlCCount, 1);
-    EXPECT_TRUE(fs::is_directory(c_ + "/AFTER"));
-    EXPECT_EQ(vpc::keyCount(), 1);
-    dosGetDrive();
-    EXPECT_EQ(ctrlCCount, 1); // 'a' is first now: no Ctrl-C
-    EXPECT_TRUE(vpc::takeKey(0x1E61));
-    ASSERT_TRUE(vpc::pressKey(0x2E03));
-    dosGetDrive();
-    EXPECT_EQ(ctrlCCount, 2);
-    EXPECT_EQ(vpc::keyCount(), 0);
-}
-
-TEST_F(Critical, CtrlCWithTheDefaultHandlerEndsTheProgram) {
-    machine_.reset();
-    harness::Machine &fresh = machine(); // power-on vectors: DOS's own 23h
-    int status = fresh.runProgram([]() -> int16_t {
-        vpc::pressKey(0x2E03);
-        dosGetDrive();
-        return 0;
-    });
-    EXPECT_EQ(status, 255);
 }
 
 } // namespace

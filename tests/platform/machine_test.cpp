@@ -337,6 +337,27 @@ TEST(KeyWords, CommonCharacters) {
         EXPECT_EQ(vpc::keyWordForChar(c.c), c.word) << int(c.c);
 }
 
+// The teletype (10h, AH=0Eh) on a 40-column screen: characters at the
+// cursor with the cells' colours kept, the last column wrapping to the
+// next row, a backspace that stops at column 0, a bell that writes nothing.
+TEST(Teletype, WritesAtTheCursorAndMovesOn) {
+    harness::Options o;
+    o.cols = 40;
+    harness::Machine m(o);
+    m.run([] {
+        for (uint16_t c = 0; c < 40; c++)
+            pokeWord(0xB800, uint16_t(80 + c * 2), 0x1E2E); // row 2: dots, yellow on blue
+        call(0x10, 0x0200, 0, 0, 0x0126);                   // row 2, column 39
+        for (char ch : std::string("abc\a\b\b\bd"))
+            call(0x10, uint16_t(0x0E00 | uint8_t(ch)), 0x0007);
+    });
+    EXPECT_TRUE(m.shows(2, 1, {"......................................ab"}));
+    EXPECT_TRUE(m.showsAttrs(2, 36, {"yyyyy"}, {{'y', 0x1E}}));
+    EXPECT_TRUE(m.shows(3, 1, {"d   "}));
+    EXPECT_EQ(m.cursorRow(), 3);
+    EXPECT_EQ(m.cursorCol(), 2);
+}
+
 // The pictures the tests compare the screen with: a match passes; a
 // differing cell, an attribute the legend does not name, or a ragged
 // picture fails, and the message marks the row that differs.

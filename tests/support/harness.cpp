@@ -84,6 +84,7 @@ Machine::Machine(const Options &options) {
     c.cols = options.cols;
     c.heapBytes = options.heapBytes;
     c.startTicks = options.startTicks;
+    c.breakOn = options.breakOn;
     vpc::powerOn(c, this);
     resetSystem();
 }

@@ -34,6 +34,7 @@ struct Options {
     uint16_t cols = 80;
     uint32_t heapBytes = 64 * 1024;
     uint32_t startTicks = 0x0A0000; // 10 * 65536 ticks: about 10am
+    bool breakOn = false;           // DOS's break state at power-on
 };
 
 // The program waited for a key and the script had nothing left.
