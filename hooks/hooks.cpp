@@ -7,7 +7,7 @@
 
 // Nothing hooked, no scheme, the disk error's text with drive A.
 static constexpr HooksState hooksAtStart = {
-    0, 0, nullptr, nullptr, nullptr, nullptr, "Error on drive A:", ""};
+    0, 0, nullptr, nullptr, nullptr, 0, nullptr, "Error on drive A:", ""};
 
 HooksState hooks = hooksAtStart;
 
@@ -23,6 +23,11 @@ static void removeHooksAtExit(void) {
 int16_t installHooks(const ColorScheme *scheme) {
     if (hooks.hooksInstalled == 1) return -1;
     hooks.errorScheme = scheme;
+    // The break state first: 33h itself looks for no Ctrl-C, and with the
+    // state off no later call does (the program makes no character I/O
+    // call, where DOS looks whatever the state).
+    hooks.oldBreakState = dosGetBreak();
+    dosSetBreak(0);
     hooks.oldBreakVector = dosGetVector(INT_BREAK);
     dosSetVector(INT_BREAK, breakHandler);
     hooks.oldCtrlCVector = dosGetVector(INT_CTRL_C);
@@ -46,6 +51,8 @@ int16_t removeHooks(void) {
     dosSetVector(INT_BREAK, hooks.oldBreakVector);
     dosSetVector(INT_CTRL_C, hooks.oldCtrlCVector);
     dosSetVector(INT_CRITICAL, hooks.oldCriticalVector);
+    // The break state last, so that no call of ours meets a Ctrl-C with it on.
+    dosSetBreak(hooks.oldBreakState);
     hooks.hooksInstalled = 0;
     return 0;
 }

@@ -3,8 +3,11 @@
 // installHooks takes over interrupts 1Bh (Ctrl-Break), 23h (Ctrl-C) and 24h
 // (DOS critical error) so that neither break key stops the program and a
 // disk or device failure inside a DOS call is answered by the user in a
-// Retry/Abort message box. removeHooks gives the three vectors back; it is
-// put on the exit-time list the first time the hooks go in.
+// Retry/Abort message box. They also turn DOS's break state off: with it
+// on, DOS would echo ^C at the BIOS cursor (kept below the screen, so the
+// echo scrolls the whole screen) before it raises 23h. removeHooks gives
+// the three vectors and the break state back; it is put on the exit-time
+// list the first time the hooks go in.
 #ifndef HOOKS_HOOKS_H
 #define HOOKS_HOOKS_H
 
@@ -38,6 +41,7 @@ struct HooksState {
     InterruptHandler oldBreakVector;    // 1Bh
     InterruptHandler oldCtrlCVector;    // 23h
     InterruptHandler oldCriticalVector; // 24h
+    uint8_t oldBreakState;              // DOS's break state (33h), 1 on
     const ColorScheme *errorScheme;     // of the critical-error box; set by installHooks
     char driveErrorText[DRIVE_ERROR_SIZE];
     char criticalMessage[CRITICAL_MESSAGE_SIZE];
@@ -48,7 +52,8 @@ extern HooksState hooks;
 // changes, not even the scheme) or the exit-time list is full (the hooks
 // are then taken out again).
 int16_t installHooks(const ColorScheme *scheme);
-// 0 after restoring the saved vectors; -1 when the hooks are not in.
+// 0 after restoring the saved vectors and break state; -1 when the hooks
+// are not in.
 int16_t removeHooks(void);
 
 // 1Bh: clears the BIOS break flag, nothing else.

@@ -16,9 +16,9 @@ struct Fault {
     bool active = false;
     FaultOp op = FaultOp::Read;
     FaultKind kind = FaultKind::ReadError;
-    int drive = -1; // -1: any
-    int skip = 0;   // attempts that pass before it hits
-    int times = 0;  // attempts it hits
+    int drive = -1;   // -1: any
+    int skip = 0;     // attempts that pass before it hits
+    int times = 0;    // attempts it hits
     uint16_t key = 0; // nonzero: no fault, this key typed at the attempt
 };
 

@@ -179,13 +179,13 @@ for (const cpu of process.env.KELD_DOSBOX_X === "1" ? ["8086", "286"] : [])
     },
   });
 
-// The vectors the installer takes over, before and after a run that
-// started the clock.
+// The vectors the installer takes over and DOS's break state, turned on
+// before, and after a run that started the clock.
 all.push({
-  name: "vectors given back",
+  name: "vectors and break state given back",
   cd: cd(sourceFiles),
   tools: ["VECTORS.COM"],
-  before: "D:\\VECTORS.COM > E:\\BEFORE.TXT\r\n",
+  before: "D:\\VECTORS.COM ON > E:\\BEFORE.TXT\r\n",
   after: "D:\\VECTORS.COM > E:\\AFTER.TXT\r\n",
   keys: ["y", "Esc", "Enter"],
   status: 255,
@@ -193,7 +193,7 @@ all.push({
     const after = await s.waitForFile("e/AFTER.TXT", 5000);
     const before = await s.read("e/BEFORE.TXT");
     if (after === null) return ["VECTORS.COM wrote nothing after the run"];
-    if (!/^1B=[0-9A-F]{4}:[0-9A-F]{4} 1C=\S+ 23=\S+ 24=\S+\r\n$/.test(before.toString()))
+    if (!/^1B=[0-9A-F]{4}:[0-9A-F]{4} 1C=\S+ 23=\S+ 24=\S+ BREAK=1\r\n$/.test(before.toString()))
       return [`VECTORS.COM wrote "${before}"`];
     return before.equals(after) ? [] : [`vectors before: ${before.toString().trim()}; after: ${after.toString().trim()}`];
   },

@@ -1,6 +1,6 @@
 // The hooks under the DOS file service of the virtual PC: a disk error in a
-// DOS call brings up the Retry/Abort box, whose answer DOS acts on, and a
-// Ctrl-C waiting when a DOS call starts does not end the program.
+// DOS call brings up the Retry/Abort box, whose answer DOS acts on, and
+// DOS's break state is off while the hooks are in.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -18,7 +18,9 @@
 #include "platform/dosfs/faults.h"
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
+#include "screen/screen.h"
 #include "tests/support/harness.h"
+#include "window/window.h"
 
 namespace {
 
@@ -117,13 +119,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PROTECTED}),
     [](const testing::TestParamInfo<DiskErrorCase> &info) { return std::string(info.param.name); });
 
-TEST_F(HooksOverDos, CtrlCWaitingAtADosCallIsSwallowed) {
-    int status = m.runProgram([]() -> int16_t {
-        vpc::pressKey(KEY_CTRL_C);
-        dosGetDrive();
-        return vpc::keyCount() == 0 ? 9 : 1; // the key was taken, the program runs on
-    });
-    EXPECT_EQ(status, 9);
+// While the hooks are in, DOS's break state is off, so that a Ctrl-C
+// waiting at a DOS call is neither echoed nor raised: it stays a key for
+// the program. The user's state comes back through the exit-time list, at
+// the end of the program and at the fatal stop.
+uint8_t breakWhileIn = 0xFF;
+int keysAfterCall = -1;
+
+int16_t ctrlCUnderTheHooks(bool fatalStop) {
+    detectVideo();
+    installHooks(&boxScheme);
+    breakWhileIn = dosGetBreak();
+    vpc::pressKey(KEY_CTRL_C);
+    dosGetDrive();
+    keysAfterCall = vpc::keyCount();
+    if (fatalStop) {
+        // No room in the static pool for a window's record.
+        poolAlloc(int16_t(STATIC_POOL_SIZE - sizeof(Window) + 1));
+        wopen(5, 5, 5, 30, 0x4F, WIN_STATIC);
+    }
+    return 9;
+}
+
+TEST(HooksBreakState, OffWhileInAndGivenBackOnEveryWayOut) {
+    const struct {
+        bool breakOn;
+        bool fatalStop;
+        int status;
+    } cases[] = {{false, false, 9}, {true, false, 9}, {true, true, 255}, {false, true, 255}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.breakOn ? "on" : "off") + (c.fatalStop ? ", fatal stop" : ""));
+        harness::Options o;
+        o.breakOn = c.breakOn;
+        harness::Machine m(o);
+        InterruptHandler dosCtrlC = m.run([] { return dosGetVector(0x23); });
+        breakWhileIn = 0xFF;
+        keysAfterCall = -1;
+        int status = m.runProgram(c.fatalStop ? [] { return ctrlCUnderTheHooks(true); }
+                                              : [] { return ctrlCUnderTheHooks(false); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(breakWhileIn, 0);
+        EXPECT_EQ(keysAfterCall, 1) << "the Ctrl-C stays a key";
+        EXPECT_EQ(m.row(25), std::string(80, ' ')) << "no ^C echoed";
+        EXPECT_EQ(m.run([] { return dosGetBreak(); }), c.breakOn ? 1 : 0);
+        EXPECT_EQ(m.run([] { return dosGetVector(0x23); }), dosCtrlC);
+    }
 }
 
 } // namespace

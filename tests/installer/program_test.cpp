@@ -337,6 +337,66 @@ INSTANTIATE_TEST_SUITE_P(
 // the installer turns it off while it runs, so DOS echoes no ^C through
 // the teletype at the cursor parked below the screen (each echo would
 // scroll the whole screen up), and gives the user's state back at the end.
+// The screen under the final box is the desktop as it was painted.
+// clang-format off
+const std::vector<std::string> finalScreen = {
+    " Kelderan - Ashfall                             Replacement CD-ROM Install v1.0 ",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░╔════════════════════════════╗░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░║  Installation Successful.  ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░║             OK             ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░╚════════════════════════════╝░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░Replacement installer - free to copy, no support given░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    " Done.                                                                          ",
+};
+const std::vector<std::string> finalScreenAttrs = {
+    "tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddbbbbbbbbbbkkkkrkkkkkbbbbbbbbbbsdddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
+    "ddddddddddddddddddddddddddssssssssssssssssssssssssssssssdddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+    "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
+};
+// clang-format on
+const std::map<char, uint8_t> finalLegend = {{'t', 0x1F}, {'d', 0x73}, {'b', 0x30},
+                                             {'s', 0x07}, {'k', 0x47}, {'r', 0x4F}};
+
 class CtrlCInTheCopy : public ProgramCopy, public testing::WithParamInterface<bool> {};
 
 TEST_P(CtrlCInTheCopy, LeavesTheScreenAndTheBreakState) {
@@ -350,62 +410,8 @@ TEST_P(CtrlCInTheCopy, LeavesTheScreenAndTheBreakState) {
     toTheCopy();
     m->script()
         .check([this] {
-            EXPECT_TRUE(m->shows(1, 1, {
-        " Kelderan - Ashfall                             Replacement CD-ROM Install v1.0 ",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░╔════════════════════════════╗░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░║  Installation Successful.  ║░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░║             OK             ║░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░║                            ║░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░╚════════════════════════════╝░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░Replacement installer - free to copy, no support given░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
-        " Done.                                                                          ",
-                                       }));
-            const std::map<char, uint8_t> legend = {{'t', 0x1F}, {'d', 0x73}, {'b', 0x30},
-                                                    {'s', 0x07}, {'k', 0x47}, {'r', 0x4F}};
-            EXPECT_TRUE(m->showsAttrs(1, 1, {
-        "tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddbbbbbbbbbbkkkkrkkkkkbbbbbbbbbbsdddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbsdddddddddddddddddddddddd",
-        "ddddddddddddddddddddddddddssssssssssssssssssssssssssssssdddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
-        "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
-                                           }, legend));
+            EXPECT_TRUE(m->shows(1, 1, finalScreen));
+            EXPECT_TRUE(m->showsAttrs(1, 1, finalScreenAttrs, finalLegend));
         })
         // The box reads the first Ctrl-C as a wrong key: its beep, whose
         // flush takes the others.
@@ -420,5 +426,55 @@ INSTANTIATE_TEST_SUITE_P(BreakState, CtrlCInTheCopy, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "On" : "Off");
                          });
+
+// With the break state on, the installer runs with it off and gives it
+// back on every way out: refused terms, a cancelled prompt, Abort in the
+// critical-error box and the failure it leads to, a whole installation.
+struct WayOut {
+    const char *name;
+    std::function<void(ProgramCopy &)> script; // from the terms screen on
+    int status;
+};
+
+void PrintTo(const WayOut &w, std::ostream *out) {
+    *out << w.name;
+}
+
+class BreakStateGivenBack : public ProgramCopy, public testing::WithParamInterface<WayOut> {};
+
+TEST_P(BreakStateGivenBack, OnEveryWayOut) {
+    harness::Options o;
+    o.breakOn = true;
+    boot(o);
+    std::vector<uint8_t> during;
+    m->script().check([&] { during.push_back(dosGetBreak()); });
+    GetParam().script(*this);
+    EXPECT_EQ(run(), GetParam().status);
+    EXPECT_EQ(during, std::vector<uint8_t>{0});
+    EXPECT_EQ(m->run([] { return dosGetBreak(); }), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BreakStateGivenBack,
+    testing::Values(WayOut{"TermsRefused", [](ProgramCopy &t) { t.m->script().key(KEY_ESC); }, 255},
+                    WayOut{"Cancelled",
+                           [](ProgramCopy &t) {
+                               t.m->script().key(KEY_UPPER_Y).key(KEY_ESC).key(KEY_ENTER);
+                           },
+                           255},
+                    WayOut{"CriticalErrorAborted",
+                           [](ProgramCopy &t) {
+                               vpc::injectFault(FaultOp::Read, 1, FaultKind::ReadError, 1, 'E');
+                               t.toTheCopy();
+                               t.m->script().key(KEY_LETTER_A).key(KEY_ENTER).key(KEY_ENTER);
+                           },
+                           255},
+                    WayOut{"Installed",
+                           [](ProgramCopy &t) {
+                               t.toTheCopy();
+                               t.m->script().key(KEY_ENTER);
+                           },
+                           0}),
+    [](const testing::TestParamInfo<WayOut> &info) { return std::string(info.param.name); });
 
 } // namespace

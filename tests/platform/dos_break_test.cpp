@@ -95,7 +95,7 @@ TEST_F(DosBreak, WithDossOwnHandlerACtrlCEndsTheProgram) {
 TEST_F(DosBreak, TheEchoAtTheBiosCursor) {
     struct Case {
         const char *name;
-        uint8_t row, col; // the BIOS cursor before the call
+        uint8_t row, col;                     // the BIOS cursor before the call
         std::vector<std::string> top, bottom; // rows 1-2 and 22-25 after it
         std::string lastAttrs;                // row 25
         int cursorRow, cursorCol;             // after it, from 1
