@@ -80,6 +80,26 @@ Outcome faultOutcome(FaultKind kind, FaultOp op) {
         break;
     case FaultKind::AccessDenied:
         break;
+    case FaultKind::UnknownUnit:
+        return criticalError(1, write);
+    case FaultKind::UnknownCommand:
+        return criticalError(3, write);
+    case FaultKind::DataError:
+        return criticalError(4, write);
+    case FaultKind::BadLength:
+        return criticalError(5, write);
+    case FaultKind::SeekError:
+        return criticalError(6, write);
+    case FaultKind::NotDosDisk:
+        return criticalError(7, write);
+    case FaultKind::SectorNotFound:
+        return criticalError(8, write);
+    case FaultKind::OutOfPaper:
+        return criticalError(9, write);
+    case FaultKind::GeneralFailure:
+        return criticalError(12, write);
+    case FaultKind::InvalidDiskChange:
+        return criticalError(15, write);
     }
     return failure(DOSERR_ACCESS_DENIED);
 }

@@ -32,6 +32,17 @@ enum class FaultKind {
     WriteError,   // critical error 10, write fault
     DiskFull,     // a write stores nothing (done = 0, no error); elsewhere access denied
     AccessDenied, // error 5, no critical error
+    // The other critical errors a disk's driver may report, by their codes:
+    UnknownUnit,       // 1
+    UnknownCommand,    // 3
+    DataError,         // 4, CRC
+    BadLength,         // 5, length of the request structure
+    SeekError,         // 6
+    NotDosDisk,        // 7, unknown medium
+    SectorNotFound,    // 8, what a kernel passes for a failing BIOS disk call
+    OutOfPaper,        // 9
+    GeneralFailure,    // 12
+    InvalidDiskChange, // 15 (0Fh), past the 0-12 of the older DOS versions
 };
 
 // The nth coming attempt of op (1 = the next one) and the times - 1

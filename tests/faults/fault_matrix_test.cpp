@@ -4,12 +4,12 @@
 // drive and reason, the error box of the step, the final box), the exit
 // status, what \KELD holds and the drive and directory put back.
 //
-// A disk error (missing medium, write protection, read or write error)
-// raises the critical-error box; Retry repeats the call, which then
-// succeeds, and the installation ends as without the fault; Abort fails
-// the call. Permission denied fails the call at once; a full disk makes a
-// write store nothing and fails any other call as permission denied. A
-// drive that cannot be selected raises nothing: it just stays unselected.
+// A disk error (missing medium, write protection, read or write error, a
+// sector not found, an invalid disk change) raises the critical-error box; Retry repeats the call,
+// which then succeeds, and the installation ends as without the fault; Abort fails the call.
+// Permission denied fails the call at once; a full disk makes a write store nothing and fails any
+// other call as permission denied. A drive that cannot be selected raises nothing: it just stays
+// unselected.
 #include <string>
 #include <vector>
 
@@ -103,6 +103,10 @@ const Kind kinds[] = {
     {"WriteProtected", FaultKind::WriteProtect, WRITE_PROTECTED},
     {"ReadError", FaultKind::ReadError, "Read fault"},
     {"WriteError", FaultKind::WriteError, "Write fault"},
+    // What a kernel passes for a failing BIOS disk call, and a code past
+    // the box's table of thirteen.
+    {"SectorNotFound", FaultKind::SectorNotFound, "Sector not found"},
+    {"InvalidDiskChange", FaultKind::InvalidDiskChange, "General fault"},
     {"DiskFull", FaultKind::DiskFull, nullptr},
     {"PermissionDenied", FaultKind::AccessDenied, nullptr},
 };

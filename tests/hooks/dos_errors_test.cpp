@@ -119,6 +119,74 @@ INSTANTIATE_TEST_SUITE_P(
                       PROTECTED}),
     [](const testing::TestParamInfo<DiskErrorCase> &info) { return std::string(info.param.name); });
 
+// Every code DOS passes: the box's second line from the table of thirteen,
+// "General fault" for a code beyond it (0Fh, invalid disk change).
+struct CauseCase {
+    vpc::FaultKind kind;
+    uint8_t code;
+    const char *text;
+};
+
+TEST_F(HooksOverDos, EveryCauseText) {
+    const CauseCase cases[] = {
+        {vpc::FaultKind::WriteProtect, 0, "Attempted to write to write-protected disk"},
+        {vpc::FaultKind::UnknownUnit, 1, "Unknown unit (invalid drive number)"},
+        {vpc::FaultKind::NoMedium, 2, "Drive not ready (no diskette or drive door is open)"},
+        {vpc::FaultKind::UnknownCommand, 3, "Unknown command requested"},
+        {vpc::FaultKind::DataError, 4, "Data error (CRC)"},
+        {vpc::FaultKind::BadLength, 5, "Length of requested structure invalid"},
+        {vpc::FaultKind::SeekError, 6, "Seek error (move to requested cylinder failed)"},
+        {vpc::FaultKind::NotDosDisk, 7, "Non-MS-DOS disk"},
+        {vpc::FaultKind::SectorNotFound, 8, "Sector not found"},
+        {vpc::FaultKind::OutOfPaper, 9, "Printer out of paper"},
+        {vpc::FaultKind::WriteError, 10, "Write fault"},
+        {vpc::FaultKind::ReadError, 11, "Read fault"},
+        {vpc::FaultKind::GeneralFailure, 12, "General fault"},
+        {vpc::FaultKind::InvalidDiskChange, 15, "General fault"},
+    };
+    for (const CauseCase &c : cases) {
+        SCOPED_TRACE(int(c.code));
+        ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Create, 1, c.kind, 1, 'C'));
+        std::string second;
+        m.script()
+            .check([&] {
+                // The line under the drive line, between the box's sides.
+                for (int r = 1; r < 25; r++)
+                    if (m.row(r).find("Error on drive C:") != std::string::npos) {
+                        std::string line = m.row(r + 1);
+                        size_t left = line.find('\xBA'), right = line.rfind('\xBA');
+                        ASSERT_LT(left, right) << m.dump();
+                        second = line.substr(left + 1, right - left - 1);
+                    }
+            })
+            .key(KEY_A);
+        uint16_t handle = 0;
+        EXPECT_EQ(m.run([&] { return dosCreate("C:\\NEW.DAT", 0, &handle); }),
+                  DOSERR_FAIL_ON_INT24);
+        size_t first = second.find_first_not_of(' ');
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(second.substr(first, second.find_last_not_of(' ') + 1 - first), c.text);
+    }
+}
+
+// The whole box of the code a kernel passes for a failing BIOS disk call.
+TEST_F(HooksOverDos, SectorNotFoundBox) {
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Create, 1, vpc::FaultKind::SectorNotFound, 1, 'C'));
+    m.script()
+        .check([&] {
+            EXPECT_TRUE(m.shows(9, 27,
+                                {"╔════════╡ Error ╞═════════╗", "║                          ║",
+                                 "║    Error on drive C:     ║", "║     Sector not found     ║",
+                                 "║                          ║", "║     Retry      Abort     ║",
+                                 "║                          ║", "╚══════════════════════════╝"}));
+            EXPECT_TRUE(m.showsAttrs(14, 27, {"bbbrrrRrrrrrrrbbbHbbbbbbbbbb"},
+                                     {{'b', 0x30}, {'H', 0x3F}, {'r', 0x47}, {'R', 0x4F}}));
+        })
+        .key(KEY_A);
+    uint16_t handle = 0;
+    EXPECT_EQ(m.run([&] { return dosCreate("C:\\NEW.DAT", 0, &handle); }), DOSERR_FAIL_ON_INT24);
+}
+
 // While the hooks are in, DOS's break state is off, so that a Ctrl-C
 // waiting at a DOS call is neither echoed nor raised: it stays a key for
 // the program. The user's state comes back through the exit-time list, at

@@ -163,6 +163,32 @@ TEST_F(Critical, InjectedFaultsWithRetryAndFail) {
     EXPECT_EQ(readHost(c_ + "/OUT.DAT"), "ab");
 }
 
+// Every other code a disk's driver may report reaches 24h as it is, with
+// the write bit of the call.
+TEST_F(Critical, EveryCodeOfTheOtherKinds) {
+    const struct {
+        vpc::FaultKind kind;
+        uint16_t code;
+    } cases[] = {
+        {vpc::FaultKind::UnknownUnit, 1},     {vpc::FaultKind::UnknownCommand, 3},
+        {vpc::FaultKind::DataError, 4},       {vpc::FaultKind::BadLength, 5},
+        {vpc::FaultKind::SeekError, 6},       {vpc::FaultKind::NotDosDisk, 7},
+        {vpc::FaultKind::SectorNotFound, 8},  {vpc::FaultKind::OutOfPaper, 9},
+        {vpc::FaultKind::GeneralFailure, 12}, {vpc::FaultKind::InvalidDiskChange, 15},
+    };
+    for (const auto &c : cases) {
+        for (bool write : {false, true}) {
+            critical_.calls.clear();
+            critical_.answers = {FAIL};
+            vpc::FaultOp op = write ? vpc::FaultOp::MakeDir : vpc::FaultOp::ChangeDir;
+            ASSERT_TRUE(vpc::injectFault(op, 1, c.kind));
+            EXPECT_EQ(write ? dosMakeDir("C:\\NEWDIR") : dosChangeDir("C:\\"),
+                      DOSERR_FAIL_ON_INT24);
+            expectCall(1, 2, c.code, write);
+        }
+    }
+}
+
 TEST_F(Critical, OrdinaryFailuresRaiseNothing) {
     writeHost(c_ + "/SRC.DAT", "source");
     uint16_t h, done;
