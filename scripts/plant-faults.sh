@@ -27,7 +27,7 @@ echo "scratch copy in $scratch"
 mkdir "$scratch/src"
 git ls-files -z --cached --others --exclude-standard | tar -C "$tree" --null -T - -cf - |
   tar -C "$scratch/src" -xf -
-cmake -S "$scratch/src" -B "$scratch/build" -G Ninja >/dev/null
+cmake -S "$scratch/src" -B "$scratch/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build "$scratch/build" -j "$jobs" >/dev/null
 if ! ctest --test-dir "$scratch/build" -j "$jobs" --timeout 120 "$@" >"$scratch/baseline.log"; then
   echo "the unchanged tree fails its tests:"

@@ -6,6 +6,8 @@
 # sample CD made into an ISO 9660 image (build/sample/KELDCD.ISO) instead.
 #
 #   bash scripts/run-sample.sh [--image]
+#
+# KELD_JOBS limits the parallel build jobs (default: the cores).
 set -eu
 if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != "--image" ]; }; then
   echo "usage: bash scripts/run-sample.sh [--image]" >&2
@@ -14,7 +16,7 @@ fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --run
 cmake -S . -B build -G Ninja >/dev/null
-ninja -C build keldinst keldattr >/dev/null
+cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target keldinst keldattr >/dev/null
 # git keeps no DOS attributes: mark the sample's hidden file again.
 build/frontend/keldattr h samples/cd/KELDINST/DISC.ID 2>/dev/null ||
   echo "note: this file system keeps no DOS attributes; DISC.ID counts as a normal file"

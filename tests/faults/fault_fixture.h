@@ -54,6 +54,9 @@ struct DiskState {
 
 class ProgramRun : public testing::Test {
   public:
+    // The drives under tempBase (empty: where the tests' drives go).
+    explicit ProgramRun(const std::string &tempBase = "") : drives(tempBase) {}
+
     installer_test::TempDrives drives;
     std::string c, e, source;
     std::vector<uint8_t> a, b;

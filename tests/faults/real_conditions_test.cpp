@@ -5,12 +5,14 @@
 // disc. Mounts are made in a mount namespace of this test process alone;
 // where the machine does not allow it (no CAP_SYS_ADMIN, no way to drop
 // root for a permission check), the case is skipped and says why.
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,8 +47,36 @@ bool privateMounts(std::string *why) {
     return state == 1;
 }
 
+// Whether the effective user may use path as mode asks (every directory
+// above it searched too). access() would ask for the real user, which
+// stays root while the effective user is nobody.
+bool effectiveUserMay(const std::string &path, int mode) {
+    return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// Where the drives go: the tests' temporary directory, or /tmp where nobody
+// cannot reach that one (a build tree under root's home of mode 0700, as a
+// fresh Debian has it); then the cases that run as nobody test the
+// permission they set up, not the path above it.
+std::string tempBaseNobodyReaches() {
+    static const std::string base = [] {
+        if (geteuid() != 0) return std::string();
+        const char *t = std::getenv("KELD_TEST_TMP");
+        std::string dir = t && *t ? t : "/tmp";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        bool reached = false;
+        if (setegid(NOBODY) == 0 && seteuid(NOBODY) == 0) reached = effectiveUserMay(dir, X_OK);
+        if (seteuid(0) != 0 || setegid(0) != 0) ADD_FAILURE() << "cannot become root again";
+        return reached ? std::string() : std::string("/tmp");
+    }();
+    return base;
+}
+
 class RealCondition : public ProgramRun {
   public: // the arrangements of table rows reach in
+    RealCondition() : ProgramRun(tempBaseNobodyReaches()) {}
+
     std::vector<std::string> mounted;
     bool dropped = false;
 
@@ -95,10 +125,12 @@ class RealCondition : public ProgramRun {
             return false;
         }
         dropped = true;
-        if (access(c.c_str(), X_OK) != 0 || access(source.c_str(), R_OK | X_OK) != 0) {
-            regainPrivileges();
-            *why = "the temporary directory cannot be reached as nobody";
-            return false;
+        for (const std::string &dir : {c, source}) {
+            if (!effectiveUserMay(dir, R_OK | X_OK)) {
+                regainPrivileges();
+                *why = "nobody cannot reach the temporary directory " + dir;
+                return false;
+            }
         }
         return true;
     }

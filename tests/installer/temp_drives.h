@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 
 class TempDrives {
   public:
-    TempDrives() {
-        root_ = harness::makeTempDir("installer");
+    // Under base, or $KELD_TEST_TMP (or /tmp) when base is empty.
+    explicit TempDrives(const std::string &base = "") {
+        root_ = harness::makeTempDir("installer", base);
         EXPECT_FALSE(root_.empty()) << "no temporary directory";
         vpc::unmapAllDrives();
     }
