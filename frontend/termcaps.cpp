@@ -71,7 +71,7 @@ bool TermCaps::load(const char *term, TermCaps *out, std::string *error) {
     c.enacs = stringCap("enacs");
     c.acsc = stringCap("acsc");
     c.bel = stringCap("bel");
-    if (c.bel.empty()) c.bel = "\a";
+    if (c.bel.empty()) c.bel.push_back('\a'); // a literal assigned: a false GCC 12 warning
     c.colors = tigetnum("colors");
     if (c.colors < 0) c.colors = 0;
     c.termLines = tigetnum("lines");
@@ -89,33 +89,35 @@ bool TermCaps::load(const char *term, TermCaps *out, std::string *error) {
 }
 
 TermCaps TermCaps::xtermLike() {
-    TermCaps c;
-    c.cup = "\033[%i%p1%d;%p2%dH";
-    c.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-    c.setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-    c.Ss = "\033[%p1%d q";
-    c.Se = "\033[2 q";
-    c.sgr0 = "\033[m\017";
-    c.bold = "\033[1m";
-    c.blink = "\033[5m";
-    c.rev = "\033[7m";
-    c.smul = "\033[4m";
-    c.civis = "\033[?25l";
-    c.cnorm = "\033[?12l\033[?25h";
-    c.smcup = "\033[?1049h";
-    c.rmcup = "\033[?1049l";
-    c.clear = "\033[H\033[2J";
-    c.smacs = "\016";
-    c.rmacs = "\017";
-    c.enacs = "\033(B\033)0";
-    c.acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~00";
-    c.bel = "\a";
-    c.colors = 256;
-    c.termLines = 24;
-    c.termCols = 80;
-    c.am = true;
-    c.xenl = true;
-    return c;
+    // Each member made from its text (GCC 12 warns falsely of overlapping
+    // copies when a short literal is assigned to a string).
+    return TermCaps{
+        .cup = "\033[%i%p1%d;%p2%dH",
+        .setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+        .setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",
+        .Ss = "\033[%p1%d q",
+        .sgr0 = "\033[m\017",
+        .bold = "\033[1m",
+        .blink = "\033[5m",
+        .rev = "\033[7m",
+        .smul = "\033[4m",
+        .civis = "\033[?25l",
+        .cnorm = "\033[?12l\033[?25h",
+        .smcup = "\033[?1049h",
+        .rmcup = "\033[?1049l",
+        .clear = "\033[H\033[2J",
+        .smacs = "\016",
+        .rmacs = "\017",
+        .enacs = "\033(B\033)0",
+        .acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~00",
+        .bel = "\a",
+        .Se = "\033[2 q",
+        .colors = 256,
+        .termLines = 24,
+        .termCols = 80,
+        .am = true,
+        .xenl = true,
+    };
 }
 
 std::string TermCaps::move(int row, int col) const {

@@ -186,6 +186,13 @@ run_case() {
   awk '{ printf "deb %s", $1; for (i = 2; i <= NF; i++) printf " %s", $i; print "" }' \
     <<<"$sources" >"$root/etc/apt/sources.list"
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  # The certificate authorities this machine trusts beside Debian's (a TLS
+  # proxy on the way to the npm registry, say): ca-certificates takes them
+  # in when it is installed.
+  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  fi
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --bind /dev "$root/dev"
@@ -213,7 +220,8 @@ run_case() {
       sed "s/^ */$name: failed: /" >>"$sum" || true
   fi
   grep -a -E '^skipped: ' "$log" | sed "s/^/$name: /" >>"$sum" || true
-  grep -a -E 'keldinst exit status|installed files are in' "$log" | tr -d '\r' | sed "s/^/$name: /" >>"$sum" || true
+  grep -a -o -E 'keldinst exit status: [0-9]+|Drive C was [^;]*; (the installed files are in|nothing).*' "$log" |
+    tr -d '\r' | sed "s/^/$name: /" >>"$sum" || true
   unmount_all "$root"
   return $status
 }

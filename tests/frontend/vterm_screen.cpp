@@ -50,12 +50,9 @@ Cell VtScreen::cell(int row, int col) const {
     VTermScreenCell c;
     vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
     Cell out;
-    if (c.chars[0] == 0) {
-        out.text = " ";
-    } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; i++)
-            out.text += frontend::utf8(char32_t(c.chars[i]));
-    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; i++)
+        out.text += frontend::utf8(char32_t(c.chars[i]));
+    if (out.text.empty()) out.text += ' '; // a cell never written is a blank
     out.fg = colourNumber(c.fg, false);
     out.bg = colourNumber(c.bg, true);
     out.bold = c.attrs.bold;

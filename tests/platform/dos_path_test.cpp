@@ -234,7 +234,8 @@ TEST_F(DosPaths, CurrentDirectoryStaysWithinSixtyFourBytes) {
     // 61 characters.
     std::string path;
     for (int i = 0; i < 7; i++) {
-        path += (i ? "\\" : "") + std::string(i == 6 ? 7 : 8, char('A' + i));
+        if (i) path += '\\';
+        path.append(i == 6 ? 7 : 8, char('A' + i));
         ASSERT_EQ(dosMakeDir(("\\" + path).c_str()), 0) << path;
     }
     ASSERT_EQ(dosChangeDir(("\\" + path).c_str()), 0);
