@@ -66,7 +66,7 @@ if [ -z "$mirror" ]; then
 fi
 echo "work directory $work; checkout $repo at ${commit:0:12}; mirror $mirror"
 
-mounted_under() { awk -v r="$1/" 'index($2, r) == 1 { print $2 }' /proc/self/mounts; }
+mounted_under() { awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/self/mounts; }
 unmount_all() {
   local m
   # Deepest first.
@@ -193,6 +193,9 @@ run_case() {
     mkdir -p "$root/usr/local/share/ca-certificates"
     cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
   fi
+  # The root a mount point of its own, as on a machine: mount namespaces
+  # made private from / (the tests' file systems) need one.
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --bind /dev "$root/dev"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine: with --run only what
-# building and running keldinst needs; without it also what the tests, the
-# sanitizers, the fuzzers and the format check need (the set CI installs).
+# building and running keldinst needs; with --dos that and what building
+# INSTALL.COM and running it in DOSBox needs (scripts/run-dos.sh); without
+# either also what the tests, the sanitizers, the fuzzers and the format
+# check need (the set CI installs).
 set -eu
 # Building and running keldinst.
 packages=(cmake ninja-build g++ libncurses-dev)
@@ -10,6 +12,8 @@ test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
   clang-format-14)
 run_only=false
 [ "${1:-}" = "--run" ] && run_only=true
+# INSTALL.COM (nasm), Debian's DOSBox, and xdotool to type keys into it.
+[ "${1:-}" = "--dos" ] && run_only=true && packages+=(nasm dosbox xdotool)
 packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives, the sample's image
 packages+=(liburing-dev)  # CD-ROM paths watched without a system call per DOS call
 test_packages+=(nasm)  # INSTALL.COM (its CD image with genisoimage, above)
