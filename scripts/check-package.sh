@@ -19,15 +19,32 @@ rm -rf "$dir/package"
 deb=$(realpath "$dir"/package/keldinst_*.deb)
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends Recommends
-dpkg-deb --contents "$deb" | awk '{ print "  " $6 }' | grep -v '/$'
+contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v '/$' || true)
+sed 's/^/  /' <<<"$contents"
+for f in ./usr/bin/keldinst ./usr/bin/keldattr ./usr/share/man/man1/keldinst.1 ./usr/share/man/man1/keldattr.1; do
+  grep -qx "$f" <<<"$contents" || {
+    echo "check-package.sh: the package holds no $f" >&2
+    exit 1
+  }
+done
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get install -y -q "$deb" >/dev/null
 status=0
 version=$(keldinst --version) || status=1
 echo "installed: $(command -v keldinst): $version"
 [ "$(command -v keldinst)" = /usr/bin/keldinst ] && [ -x /usr/bin/keldattr ] || status=1
+# A machine whose dpkg leaves manual pages out (path-exclude, as in slim
+# container images) installs none: the pages are then read from the package.
+pages=/usr/share/man/man1
+if [ ! -e $pages/keldinst.1 ] && grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  pages=$(mktemp -d)
+  trap 'rm -rf "$pages"' EXIT
+  dpkg-deb -x "$deb" "$pages"
+  echo "dpkg leaves manual pages out here: read from the package"
+  pages=$pages/usr/share/man/man1
+fi
 for page in keldinst keldattr; do
-  file=/usr/share/man/man1/$page.1
+  file=$pages/$page.1
   # Each page shows its name and every section it should have.
   text=$(MANWIDTH=80 man -l "$file" 2>&1) || status=1
   for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES EXAMPLES; do

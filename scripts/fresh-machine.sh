@@ -4,7 +4,8 @@
 # from the Debian mirrors of this machine's own apt sources) in a chroot,
 # this checkout's HEAD cloned into /root/keldinst there, and in it
 #   sample-first   bash scripts/run-sample.sh, then bash scripts/test.sh
-#   tests-first    bash scripts/test.sh, then bash scripts/run-sample.sh
+#   tests-first    bash scripts/test.sh, then bash scripts/run-sample.sh,
+#                  then bash scripts/check-package.sh (as CI does)
 #   gtest-present  GoogleTest installed beforehand, then bash scripts/run-sample.sh
 # run-sample.sh runs in a pseudo-terminal of 80x25 and is answered as a
 # person would: Y on the terms screen, Enter for the CD-ROM drive, Enter
@@ -209,7 +210,13 @@ run_case() {
   status=0
   case $name in
     sample-first) "${sample[@]}" || status=1; "${tests[@]}" || status=1 ;;
-    tests-first) "${tests[@]}" || status=1; "${sample[@]}" || status=1 ;;
+    tests-first)
+      "${tests[@]}" || status=1
+      "${sample[@]}" || status=1
+      # What CI does next: the Debian package installed, run and removed.
+      step "bash scripts/check-package.sh" in_root "$root" bash -c \
+        "cd /root/keldinst && bash scripts/check-package.sh" || status=1
+      ;;
     gtest-present)
       step "apt-get install libgtest-dev libgmock-dev" in_root "$root" bash -c \
         "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libgtest-dev libgmock-dev" ||
@@ -223,6 +230,7 @@ run_case() {
       sed "s/^ */$name: failed: /" >>"$sum" || true
   fi
   grep -a -E '^skipped: ' "$log" | sed "s/^/$name: /" >>"$sum" || true
+  grep -a -E '^(Depends|installed|man -l|package): ' "$log" | sed "s/^/$name: /" >>"$sum" || true
   grep -a -o -E 'keldinst exit status: [0-9]+|Drive C was [^;]*; (the installed files are in|nothing).*' "$log" |
     tr -d '\r' | sed "s/^/$name: /" >>"$sum" || true
   unmount_all "$root"
