@@ -82,10 +82,50 @@ void wputc(int16_t ch) {
     if (windows.windowTop->flags & WIN_CURSOR) wsyncursor();
 }
 
+namespace {
+bool isPrintable(char ch) {
+    uint8_t c = uint8_t(ch);
+    return c != BACKSPACE && c != TAB && c != LINE_FEED && c != CARRIAGE_RETURN;
+}
+} // namespace
+
+// Runs of printable characters go to the screen as one row of cells each,
+// as far as the text area reaches, with the same wrapping, clipping and
+// cursor as character by character; control characters go through wputc.
 void wputs(const char *text) {
     if (!windows.windowTop) return;
-    while (*text)
-        wputc(uint8_t(*text++));
+    while (*text) {
+        if (!isPrintable(*text)) {
+            wputc(uint8_t(*text++));
+            continue;
+        }
+        WindowView *v = topView();
+        if (!hasTextArea(v)) return;
+        int16_t run = 0;
+        while (text[run] && isPrintable(text[run]))
+            run++;
+        bool wrap = (windows.windowTop->flags & WIN_WRAP) != 0;
+        while (run > 0) {
+            int16_t room = 0;
+            if (uint16_t(v->cursorRow) < uint16_t(v->rows - 2) &&
+                uint16_t(v->cursorCol) < uint16_t(v->cols - 2))
+                room = int16_t(v->cols - 2 - v->cursorCol);
+            int16_t n = run < room ? run : room;
+            if (n > 0) {
+                seekCell(int16_t(v->top + 1 + v->cursorRow), int16_t(v->left + 1 + v->cursorCol));
+                vputrun(text, n, uint8_t(v->attr));
+                v->cursorCol = int16_t(v->cursorCol + n);
+            } else if (!wrap) {
+                n = run; // nothing of the run fits: all of it dropped
+            } else {
+                n = 1; // dropped, then the new line below
+            }
+            text += n;
+            run = int16_t(run - n);
+            if (wrap && uint16_t(v->cursorCol) >= uint16_t(v->cols - 2)) wnewline();
+        }
+        if (windows.windowTop->flags & WIN_CURSOR) wsyncursor();
+    }
 }
 
 void wputcn(int16_t ch, int16_t n) {

@@ -50,6 +50,9 @@ const OutputCase outputCases[] = {
     // Blanking the last cell of a line does not wrap: backspace stays on
     // its line.
     {"BackspaceAtTheEdgeOfAWrapWindow", WIN_WRAP, "", 1, 11, "\bx", {"         x", B10, B10}, 1, 0},
+    // Text that starts past the edge of a wrap window: its first character
+    // is dropped and wraps, the rest goes on the next line.
+    {"PastTheEdgeOfAWrapWindow", WIN_WRAP, "", 1, 11, "xyz", {B10, "yz        ", B10}, 1, 2},
     {"TabAtColumnZero", 0, "\tx", -1, -1, "", {"        x ", B10, B10}, 0, 9},
     {"TabAtColumnThree", 0, "abc\tx", -1, -1, "", {"abc     x ", B10, B10}, 0, 9},
     {"TabAtAStopIsClipped", 0, "abcdefgh\tx", -1, -1, "", {"abcdefgh  ", B10, B10}, 0, 10},
