@@ -15,7 +15,6 @@ run_only=false
 # INSTALL.COM (nasm), Debian's DOSBox, and xdotool to type keys into it.
 [ "${1:-}" = "--dos" ] && run_only=true && packages+=(nasm dosbox xdotool)
 packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives, the sample's image
-packages+=(liburing-dev)  # CD-ROM paths watched without a system call per DOS call
 test_packages+=(nasm)  # INSTALL.COM (its CD image with genisoimage, above)
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
 packages+=(libpng-dev console-data)  # screenshots: PNG output, the PC console fonts

@@ -16,11 +16,14 @@ namespace vpc::dosimpl {
 // waiting Ctrl-C. (DOS looks for one at its character I/O whatever the
 // state; the service has no character I/O.)
 void enterCall();
-// The break state back to the machine's start value (breakOn).
-void breakStateReset();
 // Start of every attempt: what the last one saw of the drives' paths is
 // looked at anew.
 void beginAttempt();
+// Raises 24h for a critical error on drive; true when the answer is Retry.
+bool askRetry(int drive, const Outcome &o);
+// No critical-error handler is running, and the break state is the
+// machine's start value (breakOn).
+void callReset();
 
 // Runs attempt (returning an Outcome) as op on drive until it does not end
 // in a critical error answered Retry; the DOS error code, 0 on success.

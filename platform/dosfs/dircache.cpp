@@ -4,45 +4,36 @@
 // full read of a directory of thousands of files for every open and create
 // made an installation take quadratic time. The names of the last few
 // directories are therefore kept, and the kernel's change notices
-// (inotify) keep them exact: every entry created, deleted or renamed in a
-// watched directory, by this process or any other, is applied before the
-// next lookup. Where notices cannot be had (no inotify, or a file system
-// whose changes may come from elsewhere, such as a network one), every
-// lookup reads the directory as before. A fork starts both processes
-// afresh: they would share one queue of notices, and each would miss the
-// notices the other read.
+// (inotify, through the service's one owner of them) keep them exact:
+// every entry created, deleted or renamed in a watched directory, by this
+// process or any other, is applied before the next lookup. Where notices
+// cannot be had (no inotify, or a file system whose changes may come from
+// elsewhere, such as a network one), a directory is read again by every
+// DOS call that looks a name up in it.
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/dosfs/dircache.h"
 #include "platform/dosfs/drives.h"
-#include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/host_dir.h"
 #include "platform/dosfs/names.h"
-#include "platform/dosfs/pathwatch.h"
+#include "platform/dosfs/notices.h"
 
 namespace vpc::dosimpl {
 
 namespace {
 
 const int CACHE_SLOTS = 8;
-const uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                            IN_MOVE_SELF | IN_ONLYDIR;
 
 struct CachedDir {
     bool used = false;
@@ -59,10 +50,6 @@ struct CachedDir {
     size_t entries = 0;                     // every entry, but . and ..
 };
 
-CachedDir dirs[CACHE_SLOTS];
-// The names of a directory not kept, read during the call lastUse counts.
-CachedDir readThisCall;
-
 // Directories held open by their DOS path, each under a watched parent:
 // a notice in the parent about the entry's DOS name (renamed, removed,
 // another spelling added), or the parent's watch going, lets go of all.
@@ -75,95 +62,64 @@ struct HeldDir {
     int parentWd = -1;
     struct stat st {};
 };
-HeldDir held[HELD_SLOTS];
-int heldNext = 0;
-// Directories let go of during a call stay open to its end: the call may
-// still be using one it was handed.
-std::vector<int> retired;
+// Directories looked into lately, and how often: see worthKeeping.
+const int RECENT = 16;
+struct RecentUse {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int uses = 0;
+};
+
+struct DirCacheState {
+    CachedDir dirs[CACHE_SLOTS];
+    // The names of a directory not kept, read during the call lastUse counts.
+    CachedDir readThisCall;
+    HeldDir held[HELD_SLOTS];
+    int heldNext = 0;
+    // Directories let go of during a call stay open to its end: the call
+    // may still be using one it was handed.
+    std::vector<int> retired;
+    uint64_t useClock = 0;
+    uint64_t callCount = 0; // DOS calls begun (and critical-error boxes left)
+    RecentUse recent[RECENT];
+    int recentNext = 0;
+};
+DirCacheState state;
 
 void closeRetired() {
-    for (int fd : retired)
+    for (int fd : state.retired)
         close(fd);
-    retired.clear();
+    state.retired.clear();
 }
 
 void releaseHeld() {
-    for (HeldDir &h : held) {
-        if (h.used) retired.push_back(h.fd);
+    for (HeldDir &h : state.held) {
+        if (h.used) state.retired.push_back(h.fd);
         h = HeldDir{};
     }
 }
 
-int notifyFd = -1;
-bool notifyUnavailable = false;
-bool noticesWanted = true;
-uint64_t useClock = 0;
-// Notices are read once a DOS call (and again after a critical-error box,
-// during which anything may have changed).
-uint64_t callCount = 0;
-uint64_t callApplied = ~0ull;
-
-// Local file systems, whose every change reaches this machine's notices.
-bool localFileSystem(int fd) {
-    struct statfs sf;
-    if (fstatfs(fd, &sf) != 0) return false;
-    switch (static_cast<unsigned long>(sf.f_type)) {
-    case EXT4_SUPER_MAGIC: // also ext2 and ext3
-    case TMPFS_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case ISOFS_SUPER_MAGIC:
-    case UDF_SUPER_MAGIC:
-    case MSDOS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case 0x2011BAB0: // exFAT
-    case 0x7366746E: // NTFS
-        return true;
-    default:
-        return false;
-    }
-}
-
-// After a fork, in parent and child: forget the directories and let go of
-// the shared queue without touching its watches, which the other process
-// still uses.
-void forgetAfterFork() {
-    for (CachedDir &d : dirs)
-        d = CachedDir{};
-    releaseHeld();
-    closeRetired();
-    if (notifyFd >= 0) close(notifyFd);
-    notifyFd = -1;
-}
-
-bool ensureNotify() {
-    if (notifyFd >= 0) return true;
-    if (notifyUnavailable || !noticesWanted) return false;
-    static bool forkHandled = false;
-    if (!forkHandled) {
-        pthread_atfork(nullptr, forgetAfterFork, forgetAfterFork);
-        forkHandled = true;
-    }
-    notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notifyFd < 0) notifyUnavailable = true;
-    return notifyFd >= 0;
-}
-
 void dropSlot(CachedDir *d) {
     if (!d->used) return;
-    if (d->wd >= 0 && notifyFd >= 0) inotify_rm_watch(notifyFd, d->wd);
+    unwatchDirectory(d->wd);
     *d = CachedDir{};
     releaseHeld(); // a parent may be among them
 }
 
 void dropAll() {
-    for (CachedDir &d : dirs)
+    for (CachedDir &d : state.dirs)
         dropSlot(&d);
 }
 
+// Whether the names of any directory are kept (under watch) now.
+bool anyKept() {
+    for (const CachedDir &d : state.dirs)
+        if (d.used) return true;
+    return false;
+}
+
 CachedDir *slotOfWatch(int wd) {
-    for (CachedDir &d : dirs)
+    for (CachedDir &d : state.dirs)
         if (d.used && d.wd == wd) return &d;
     return nullptr;
 }
@@ -205,47 +161,36 @@ void removeName(CachedDir *d, const char *host) {
     if (names.empty()) d->spellings.erase(it);
 }
 
-// Applies every change notice that has come in (once a call unless forced).
-void applyNotices(bool force = false) {
-    if (notifyFd < 0 || (!force && callApplied == callCount)) return;
-    callApplied = callCount;
-    alignas(struct inotify_event) char buf[16384];
-    for (;;) {
-        ssize_t n = read(notifyFd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return; // EAGAIN: nothing more
-        for (char *p = buf; p < buf + n;) {
-            const inotify_event *ev = reinterpret_cast<const inotify_event *>(p);
-            p += sizeof(inotify_event) + ev->len;
-            if (ev->mask & IN_Q_OVERFLOW) {
-                dropAll(); // notices were lost: nothing kept can be trusted
-                continue;
-            }
-            CachedDir *d = slotOfWatch(ev->wd);
-            if (d == nullptr) continue;
-            if (ev->mask & IN_IGNORED) {
-                d->wd = -1; // the watch is gone already
-                dropSlot(d);
-                continue;
-            }
-            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-                dropSlot(d);
-                continue;
-            }
-            if (ev->len == 0) continue;
-            std::string dos = dosNameOfHost(ev->name);
-            for (const HeldDir &h : held)
-                if (h.used && h.parentWd == ev->wd && h.path.back() == dos) {
-                    releaseHeld();
-                    break;
-                }
-            if (ev->mask & (IN_CREATE | IN_MOVED_TO)) addName(d, ev->name);
-            if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) removeName(d, ev->name);
-        }
-        // Room left for another notice of the longest name: the queue was
-        // empty, and a further read would only say so.
-        if (size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
+// A change notice for a watched directory, applied to its names.
+void onNotice(const Notice &n) {
+    CachedDir *d = slotOfWatch(n.wd);
+    if (d == nullptr) return;
+    if (n.mask & IN_IGNORED) {
+        d->wd = -1; // the watch is gone already
+        dropSlot(d);
+        return;
     }
+    if (n.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        dropSlot(d);
+        return;
+    }
+    if (n.name == nullptr) return;
+    std::string dos = dosNameOfHost(n.name);
+    for (const HeldDir &h : state.held)
+        if (h.used && h.parentWd == n.wd && h.path.back() == dos) {
+            releaseHeld();
+            break;
+        }
+    if (n.mask & (IN_CREATE | IN_MOVED_TO)) addName(d, n.name);
+    if (n.mask & (IN_DELETE | IN_MOVED_FROM)) removeName(d, n.name);
+}
+
+// Every watch is gone (the notices' descriptor given up) or notices were
+// lost: nothing kept can be trusted.
+void onLost() {
+    for (CachedDir &d : state.dirs)
+        d = CachedDir{};
+    releaseHeld();
 }
 
 // Whether the directory st describes has been looked into often enough to
@@ -254,17 +199,11 @@ void applyNotices(bool force = false) {
 // change notice wait for a grace period, up to tens of milliseconds, which
 // a short run would pay at its end.
 bool worthKeeping(const struct stat &st) {
-    const int RECENT = 16, USES = 3;
-    static struct {
-        dev_t dev;
-        ino_t ino;
-        int uses;
-    } recent[RECENT];
-    static int next = 0;
-    for (auto &r : recent)
+    const int USES = 3;
+    for (RecentUse &r : state.recent)
         if (r.uses > 0 && r.dev == st.st_dev && r.ino == st.st_ino) return ++r.uses >= USES;
-    recent[next] = {st.st_dev, st.st_ino, 1};
-    next = (next + 1) % RECENT;
+    state.recent[state.recentNext] = {st.st_dev, st.st_ino, 1};
+    state.recentNext = (state.recentNext + 1) % RECENT;
     return USES <= 1;
 }
 
@@ -273,10 +212,9 @@ bool worthKeeping(const struct stat &st) {
 // 0) or cannot be read (*err set).
 CachedDir *cacheDirectory(int dirFd, const struct stat &st, int *err) {
     *err = 0;
-    if (notifyFd < 0 && !worthKeeping(st)) return nullptr;
-    if (!localFileSystem(dirFd) || !ensureNotify()) return nullptr;
-    CachedDir *slot = &dirs[0];
-    for (CachedDir &d : dirs) {
+    if (!anyKept() && !worthKeeping(st)) return nullptr;
+    CachedDir *slot = &state.dirs[0];
+    for (CachedDir &d : state.dirs) {
         if (!d.used) {
             slot = &d;
             break;
@@ -285,12 +223,11 @@ CachedDir *cacheDirectory(int dirFd, const struct stat &st, int *err) {
     }
     dropSlot(slot);
     // Watched before it is read, so that no change between the two is lost.
-    char path[48];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", dirFd);
-    int wd = inotify_add_watch(notifyFd, path, WATCH_MASK);
+    subscribeNotices(NoticeSubscriber{onNotice, onLost});
+    int wd = watchDirectory(dirFd);
     if (wd < 0) return nullptr;
     if (CachedDir *other = slotOfWatch(wd)) dropSlot(other); // cannot be: one slot an inode
-    applyNotices(true);
+    takeNotices(true);
     slot->used = true;
     slot->dev = st.st_dev;
     slot->ino = st.st_ino;
@@ -304,8 +241,8 @@ CachedDir *cacheDirectory(int dirFd, const struct stat &st, int *err) {
 }
 
 CachedDir *findSlot(const struct stat &st) {
-    applyNotices();
-    for (CachedDir &c : dirs)
+    takeNotices();
+    for (CachedDir &c : state.dirs)
         if (c.used && c.dev == st.st_dev && c.ino == st.st_ino) return &c;
     return nullptr;
 }
@@ -318,16 +255,17 @@ long cachedEntryCount(const struct stat &st) {
 }
 
 void dirCacheNewCall() {
-    callCount++;
-    readThisCall.used = false;
-    if (!retired.empty()) closeRetired();
+    noticesNewCall();
+    state.callCount++;
+    state.readThisCall.used = false;
+    if (!state.retired.empty()) closeRetired();
 }
 
 namespace {
 
 // The state of an open directory: as held, or from the kernel. 0 or an errno.
 int directoryState(int dirFd, struct stat *st) {
-    for (const HeldDir &h : held)
+    for (const HeldDir &h : state.held)
         if (h.used && h.fd == dirFd) {
             *st = h.st;
             return 0;
@@ -338,8 +276,8 @@ int directoryState(int dirFd, struct stat *st) {
 } // namespace
 
 int heldDirectory(int drive, const std::vector<std::string> &path) {
-    applyNotices();
-    for (const HeldDir &h : held)
+    takeNotices();
+    for (const HeldDir &h : state.held)
         if (h.used && h.drive == drive && h.path == path) return h.fd;
     return -1;
 }
@@ -353,16 +291,16 @@ int watchParent(int parentFd) {
         p = cacheDirectory(parentFd, parent, &err);
         if (p == nullptr) return -1; // not watched: nothing would keep a child exact
     }
-    p->lastUse = ++useClock;
+    p->lastUse = ++state.useClock;
     return p->wd;
 }
 
 bool holdDirectory(int drive, const std::vector<std::string> &path, int parentWd, int fd) {
     struct stat st;
     if (path.empty() || !slotOfWatch(parentWd) || fstat(fd, &st) != 0) return false;
-    HeldDir &h = held[heldNext];
-    heldNext = (heldNext + 1) % HELD_SLOTS;
-    if (h.used) retired.push_back(h.fd);
+    HeldDir &h = state.held[state.heldNext];
+    state.heldNext = (state.heldNext + 1) % HELD_SLOTS;
+    if (h.used) state.retired.push_back(h.fd);
     h = HeldDir{true, drive, path, fd, parentWd, st};
     return true;
 }
@@ -384,9 +322,9 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
     if (d == nullptr) {
         // Not kept: the names are read now, once for the rest of this
         // call, which may look up several names in the directory.
-        CachedDir &once = readThisCall;
+        CachedDir &once = state.readThisCall;
         if (!(once.used && once.dev == st.st_dev && once.ino == st.st_ino &&
-              once.lastUse == callCount)) {
+              once.lastUse == state.callCount)) {
             once = CachedDir{};
             err = readNames(dirFd, [&](const char *name) { addName(&once, name); });
             if (err) {
@@ -396,11 +334,11 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
             once.used = true;
             once.dev = st.st_dev;
             once.ino = st.st_ino;
-            once.lastUse = callCount;
+            once.lastUse = state.callCount;
         }
         d = &once;
     }
-    if (d != &readThisCall) d->lastUse = ++useClock;
+    if (d != &state.readThisCall) d->lastUse = ++state.useClock;
     auto it = d->spellings.find(dosName);
     if (it != d->spellings.end()) out->assign(it->second.begin(), it->second.end());
     return 0;
@@ -408,19 +346,15 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
 
 void dirCacheReset() {
     dropAll();
-    readThisCall = CachedDir{};
     releaseHeld();
     closeRetired();
-    if (notifyFd >= 0) close(notifyFd);
-    notifyFd = -1;
-    notifyUnavailable = false;
-    useClock = 0;
+    noticesReset();
+    state = DirCacheState{};
 }
 
 } // namespace vpc::dosimpl
 
 void vpc::useChangeNotices(bool on) {
-    dosimpl::usePathWatch(on);
-    dosimpl::noticesWanted = on;
+    dosimpl::wantNotices(on);
     if (!on) dosimpl::dirCacheReset();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dosfs/call.h"
+#include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/imagefs.h"
@@ -66,12 +67,13 @@ int16_t dosMakeDir(const char *path) {
         if (isImageDrive(p.drive)) {
             std::vector<HostEntry> entries;
             Outcome o = listImageDirectory(p.drive, p.dir, true, &entries);
-            return o.failed() ? o : criticalError(0, true);
+            return o.failed() ? o : criticalError(CRIT_WRITE_PROTECTED, true);
         }
         Fd dir;
         Outcome o = openDirectory(p.drive, p.dir, true, &dir);
         if (o.critical || o.error) return o;
-        if (drives[p.drive].kind == DriveKind::CdRom) return criticalError(0, true);
+        if (drives[p.drive].kind == DriveKind::CdRom)
+            return criticalError(CRIT_WRITE_PROTECTED, true);
         HostEntry existing;
         int found = lookupEntry(dir.get(), name, &existing);
         if (found == 0)

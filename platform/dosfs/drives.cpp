@@ -10,12 +10,12 @@
 
 #include "platform/dosfs/call.h"
 #include "platform/dosfs/dircache.h"
+#include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/files.h"
 #include "platform/dosfs/find.h"
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/imagefs.h"
-#include "platform/dosfs/pathwatch.h"
 #include "platform/iso/iso_image.h"
 
 namespace vpc {
@@ -99,13 +99,12 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
         return fail(why);
     }
     Drive &d = drives[index];
-    releaseRoot(&d);
-    forgetPathWatch(index);
+    releaseRoot(index);
     d.mapped = true;
     d.kind = kind;
     d.hostDir = absoluteDir(hostDir);
     d.cwd.clear();
-    if (fd >= 0) holdRoot(&d, fd, st);
+    if (fd >= 0) holdRoot(index, fd, st);
     // The current drive is always a real one once there is any.
     if (!drives[currentDrive].mapped) currentDrive = defaultStartDrive();
     return true;
@@ -115,10 +114,10 @@ void unmapAllDrives() {
     filesReset();
     searchesReset();
     imagesReset();
-    pathWatchReset();
-    for (Drive &d : drives) {
-        releaseRoot(&d);
-        d = Drive{};
+    discsForget();
+    for (int i = 0; i < DRIVE_COUNT; i++) {
+        releaseRoot(i);
+        drives[i] = Drive{};
     }
     currentDrive = defaultStartDrive();
 }
@@ -131,14 +130,13 @@ void dosServiceReset() {
     filesReset();
     searchesReset();
     dirCacheReset();
-    pathWatchReset();
     imagesReset();
+    discsForget();
+    hostfsReset();
     faultsReset();
-    breakStateReset();
-    for (Drive &d : drives) {
+    callReset();
+    for (Drive &d : drives)
         d.cwd.clear();
-        d.rootSeen = false;
-    }
     currentDrive = defaultStartDrive();
 }
 

@@ -1,17 +1,12 @@
-// Errors of the DOS calls: the critical-error interrupt with its
-// Retry/Fail answer, the mapping of host errors to DOS ones, and the
+// Errors of the DOS calls: the mapping of host errors to DOS ones, and the
 // outcome of an injected fault.
 #include <cerrno>
 
-#include "platform/dosfs/dircache.h"
 #include "platform/dosfs/errors.h"
-#include "platform/host/vpc_service.h"
 
 namespace vpc::dosimpl {
 
 namespace {
-
-bool inCriticalError = false;
 
 bool isWriteOp(FaultOp op) {
     return op == FaultOp::MakeDir || op == FaultOp::Create || op == FaultOp::Write ||
@@ -19,27 +14,6 @@ bool isWriteOp(FaultOp op) {
 }
 
 } // namespace
-
-bool askRetry(int drive, const Outcome &o) {
-    // A disk error met while the handler itself runs, or with no handler
-    // at all, fails at once: nobody is there to answer.
-    if (inCriticalError || !dosGetVector(0x24)) return false;
-    Regs r{};
-    r.h.ah = uint8_t((o.write ? 0x01 : 0x00) | 0x08 | 0x10); // disk; fail and retry allowed
-    r.h.al = uint8_t(drive);
-    r.x.di = o.code;
-    inCriticalError = true;
-    struct Leave {
-        ~Leave() { inCriticalError = false; }
-    } leave;
-    raiseInterrupt(0x24, &r);
-    dirCacheNewCall(); // the user may have changed the disk meanwhile
-    return r.h.al == 1;
-}
-
-void criticalErrorReset() {
-    inCriticalError = false;
-}
 
 Outcome fromErrno(int err, bool write, int16_t notFound) {
     switch (err) {
@@ -49,13 +23,14 @@ Outcome fromErrno(int err, bool write, int16_t notFound) {
     case ENAMETOOLONG:
         return failure(notFound);
     case EROFS:
-        return criticalError(0, true);
+        return criticalError(CRIT_WRITE_PROTECTED, true);
     case EIO:
-        return write ? criticalError(10, true) : criticalError(11, false);
+        return write ? criticalError(CRIT_WRITE_FAULT, true)
+                     : criticalError(CRIT_READ_FAULT, false);
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-        return criticalError(2, write);
+        return criticalError(CRIT_NOT_READY, write);
     case EMFILE:
     case ENFILE:
         return failure(DOSERR_TOO_MANY_OPEN);
@@ -68,38 +43,38 @@ Outcome faultOutcome(FaultKind kind, FaultOp op) {
     bool write = isWriteOp(op);
     switch (kind) {
     case FaultKind::NoMedium:
-        return criticalError(2, write);
+        return criticalError(CRIT_NOT_READY, write);
     case FaultKind::WriteProtect:
-        return criticalError(0, true);
+        return criticalError(CRIT_WRITE_PROTECTED, true);
     case FaultKind::ReadError:
-        return criticalError(11, false);
+        return criticalError(CRIT_READ_FAULT, false);
     case FaultKind::WriteError:
-        return criticalError(10, true);
+        return criticalError(CRIT_WRITE_FAULT, true);
     case FaultKind::DiskFull:
         if (op == FaultOp::Write) return success(); // nothing more fits: a short write
         break;
     case FaultKind::AccessDenied:
         break;
     case FaultKind::UnknownUnit:
-        return criticalError(1, write);
+        return criticalError(CRIT_UNKNOWN_UNIT, write);
     case FaultKind::UnknownCommand:
-        return criticalError(3, write);
+        return criticalError(CRIT_UNKNOWN_COMMAND, write);
     case FaultKind::DataError:
-        return criticalError(4, write);
+        return criticalError(CRIT_DATA_ERROR, write);
     case FaultKind::BadLength:
-        return criticalError(5, write);
+        return criticalError(CRIT_BAD_LENGTH, write);
     case FaultKind::SeekError:
-        return criticalError(6, write);
+        return criticalError(CRIT_SEEK_ERROR, write);
     case FaultKind::NotDosDisk:
-        return criticalError(7, write);
+        return criticalError(CRIT_NOT_DOS_DISK, write);
     case FaultKind::SectorNotFound:
-        return criticalError(8, write);
+        return criticalError(CRIT_SECTOR_NOT_FOUND, write);
     case FaultKind::OutOfPaper:
-        return criticalError(9, write);
+        return criticalError(CRIT_OUT_OF_PAPER, write);
     case FaultKind::GeneralFailure:
-        return criticalError(12, write);
+        return criticalError(CRIT_GENERAL_FAILURE, write);
     case FaultKind::InvalidDiskChange:
-        return criticalError(15, write);
+        return criticalError(CRIT_INVALID_DISK_CHANGE, write);
     }
     return failure(DOSERR_ACCESS_DENIED);
 }

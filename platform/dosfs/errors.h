@@ -1,17 +1,15 @@
 // Errors and faults (inside the service): the outcome of one attempt of a
-// DOS call, the mapping of host errors to DOS ones, the critical-error
-// interrupt, and the injected faults that stand in for a failing disk.
+// DOS call, the mapping of host errors to DOS ones, and the injected
+// faults that stand in for a failing disk.
 #ifndef PLATFORM_DOSFS_ERRORS_H
 #define PLATFORM_DOSFS_ERRORS_H
 
 #include <cstdint>
 
-#include "platform/api/dos.h"
+#include "platform/dosfs/codes.h"
 #include "platform/dosfs/faults.h"
 
 namespace vpc::dosimpl {
-
-const int16_t DOSERR_INVALID_ACCESS = 0x0C;
 
 struct Outcome {
     int16_t error = 0;     // DOS error code when not critical
@@ -31,10 +29,6 @@ inline Outcome criticalError(uint8_t code, bool write) {
 }
 // The outcome of a host errno; notFound is the DOS code for a missing entry.
 Outcome fromErrno(int err, bool write, int16_t notFound);
-
-// Raises 24h for a critical error on drive; true when the answer is Retry.
-bool askRetry(int drive, const Outcome &o);
-void criticalErrorReset(); // no critical-error handler is running
 
 // Counts an attempt of op on drive; when an injected fault hits it, true
 // with its kind in *kind.

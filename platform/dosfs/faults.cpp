@@ -22,17 +22,20 @@ struct Fault {
     uint16_t key = 0; // nonzero: no fault, this key typed at the attempt
 };
 
-Fault faults[FAULT_SLOTS];
-int opCounts[OP_COUNT];
-int faultsHeld = 0; // slots made active since the table was last empty
+struct FaultsState {
+    Fault faults[FAULT_SLOTS];
+    int opCounts[OP_COUNT] = {};
+    int faultsHeld = 0; // slots made active since the table was last empty
+};
+FaultsState state;
 
 } // namespace
 
 bool takeFault(FaultOp op, int drive, FaultKind *kind) {
-    opCounts[int(op)]++;
-    if (faultsHeld == 0) return false; // every call asks: most runs inject nothing
+    state.opCounts[int(op)]++;
+    if (state.faultsHeld == 0) return false; // every call asks: most runs inject nothing
     bool hit = false;
-    for (Fault &f : faults) {
+    for (Fault &f : state.faults) {
         if (!f.active || f.op != op || (f.drive >= 0 && f.drive != drive)) continue;
         if (f.skip > 0) {
             f.skip--;
@@ -53,12 +56,7 @@ bool takeFault(FaultOp op, int drive, FaultKind *kind) {
 }
 
 void faultsReset() {
-    for (Fault &f : faults)
-        f = Fault{};
-    faultsHeld = 0;
-    for (int &c : opCounts)
-        c = 0;
-    criticalErrorReset();
+    state = FaultsState{};
 }
 
 } // namespace dosimpl
@@ -75,13 +73,13 @@ bool addFault(const Fault &fault, int nth, char drive) {
         if (up < 'A' || up > 'Z') return false;
         d = up - 'A';
     }
-    for (Fault &f : faults) {
+    for (Fault &f : state.faults) {
         if (f.active) continue;
         f = fault;
         f.active = true;
         f.drive = d;
         f.skip = nth - 1;
-        faultsHeld++;
+        state.faultsHeld++;
         return true;
     }
     return false;
@@ -99,13 +97,13 @@ bool injectKey(FaultOp op, int nth, uint16_t word, char drive) {
 }
 
 void clearFaults() {
-    for (Fault &f : faults)
+    for (Fault &f : state.faults)
         f = Fault{};
-    faultsHeld = 0;
+    state.faultsHeld = 0;
 }
 
 int faultOpCount(FaultOp op) {
-    return opCounts[int(op)];
+    return state.opCounts[int(op)];
 }
 
 } // namespace vpc

@@ -13,6 +13,7 @@
 
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/call.h"
+#include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
@@ -255,7 +256,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
             // No file of an image is larger than the image: a record may
             // claim any size.
             size = std::min<uint64_t>(e.sizeBytes, uint64_t(imageFile.image->hostState().st_size));
-            return write ? criticalError(0, true) : success();
+            return write ? criticalError(CRIT_WRITE_PROTECTED, true) : success();
         }
         Fd root;
         Outcome o = openRoot(t.path.drive, false, &root);
@@ -278,7 +279,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
         int found = lookupEntry(dir.get(), t.name, &e, false);
         if (found) return fromErrno(found, false, DOSERR_FILE_NOT_FOUND);
         if (e.directory) return failure(DOSERR_ACCESS_DENIED);
-        if (write && writeProtected(t.path.drive)) return criticalError(0, true);
+        if (write && writeProtected(t.path.drive)) return criticalError(CRIT_WRITE_PROTECTED, true);
         if (write && (e.attributes & ATTR_READONLY)) return failure(DOSERR_ACCESS_DENIED);
         int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
         Fd f(openat(dir.get(), e.host.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -309,12 +310,12 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
         if (isImageDrive(t.path.drive)) {
             std::vector<HostEntry> entries;
             Outcome o = listImageDirectory(t.path.drive, t.path.dir, true, &entries);
-            return o.failed() ? o : criticalError(0, true);
+            return o.failed() ? o : criticalError(CRIT_WRITE_PROTECTED, true);
         }
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
         if (o.critical || o.error) return o;
-        if (writeProtected(t.path.drive)) return criticalError(0, true);
+        if (writeProtected(t.path.drive)) return criticalError(CRIT_WRITE_PROTECTED, true);
         HostEntry e;
         int found = lookupEntry(dir.get(), t.name, &e, true, true);
         if (found && found != ENOENT) return fromErrno(found, true, DOSERR_PATH_NOT_FOUND);
@@ -433,7 +434,8 @@ int16_t dosDelete(const char *path) {
             HostEntry e;
             Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, true, &e, nullptr);
             if (o.failed()) return o;
-            return e.directory ? failure(DOSERR_ACCESS_DENIED) : criticalError(0, true);
+            return e.directory ? failure(DOSERR_ACCESS_DENIED)
+                               : criticalError(CRIT_WRITE_PROTECTED, true);
         }
         Fd dir;
         Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
@@ -442,7 +444,7 @@ int16_t dosDelete(const char *path) {
         int found = lookupEntry(dir.get(), t.name, &e);
         if (found) return fromErrno(found, true, DOSERR_FILE_NOT_FOUND);
         if (e.directory) return failure(DOSERR_ACCESS_DENIED);
-        if (writeProtected(t.path.drive)) return criticalError(0, true);
+        if (writeProtected(t.path.drive)) return criticalError(CRIT_WRITE_PROTECTED, true);
         if (e.attributes & ATTR_READONLY) return failure(DOSERR_ACCESS_DENIED);
         if (unlinkat(dir.get(), e.host.c_str(), 0) != 0)
             return fromErrno(errno, true, DOSERR_FILE_NOT_FOUND);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dosfs/call.h"
+#include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/find.h"
 #include "platform/dosfs/hostfs.h"

@@ -1,8 +1,7 @@
-// The host side of the drives: a drive's directory opened as its root,
-// and every path below it walked one component at a time without
-// following symbolic links, so nothing outside the drive's directory can
-// be reached. Only regular files and directories with valid 8.3 names are
-// visible.
+// The host side of the drives: every path below a drive's root walked one
+// component at a time without following symbolic links, so nothing
+// outside the drive's directory can be reached. Only regular files and
+// directories with valid 8.3 names are visible.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -19,15 +18,19 @@
 
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/dircache.h"
+#include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/hostfs.h"
-#include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
-#include "platform/dosfs/pathwatch.h"
 
 namespace vpc::dosimpl {
 
 namespace {
+
+struct HostfsState {
+    bool openat2Refused = false; // the kernel cannot open a path beneath a directory
+};
+HostfsState state;
 
 void dosTime(time_t t, uint16_t *time, uint16_t *date) {
     struct tm tm;
@@ -45,184 +48,11 @@ void dosTime(time_t t, uint16_t *time, uint16_t *date) {
     *date = uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
 }
 
-bool directoryIsEmpty(int dirFd) {
-    int copy = dup(dirFd);
-    if (copy < 0) return false;
-    DIR *d = fdopendir(copy);
-    if (!d) {
-        close(copy);
-        return false;
-    }
-    rewinddir(d);
-    bool empty = true;
-    while (struct dirent *e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) {
-            empty = false;
-            break;
-        }
-    }
-    closedir(d);
-    return empty;
-}
-
-// The same directory, with no entry added or removed since: same inode,
-// same modification and change times to the nanosecond.
-bool sameDirectoryState(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-bool noDisc(int err) {
-    return err == ENOENT || err == ENOTDIR || err == ELOOP;
-}
-
-// The look at a drive's path kept for the rest of the attempt.
-struct PathLook {
-    int drive = -1;
-    int err = 0;
-    struct stat st {};
-};
-PathLook keptLook;
-
-// A CD-ROM's root as the drive's path shows it now. The directory held is
-// kept while the path still names it; another directory there is another
-// disc, opened without following any symbolic link; nothing there, or
-// anything but a directory, is no disc.
-Outcome currentCdRoot(Drive &d, bool write, struct stat *st) {
-    if (int err = lookAtPath(int(&d - drives), st, false)) {
-        if (!noDisc(err)) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
-        releaseRoot(&d);
-        return criticalError(2, write);
-    }
-    if (!S_ISDIR(st->st_mode)) {
-        releaseRoot(&d);
-        return criticalError(2, write);
-    }
-    if (d.rootFd >= 0 && st->st_dev == d.rootDev && st->st_ino == d.rootIno) return success();
-    releaseRoot(&d);
-    int fd = openHostDirectory(d.hostDir.c_str(), false);
-    if (fd < 0) {
-        int err = errno;
-        return noDisc(err) ? criticalError(2, write) : fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
-    }
-    if (fstat(fd, st) != 0) {
-        int err = errno;
-        close(fd);
-        return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
-    }
-    holdRoot(&d, fd, *st);
-    return success();
-}
-
 } // namespace
-
-Fd &Fd::operator=(Fd &&o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0 && owned_) close(fd_);
-        owned_ = o.owned_;
-        fd_ = o.release();
-    }
-    return *this;
-}
-
-Fd::~Fd() {
-    if (fd_ >= 0 && owned_) close(fd_);
-}
-
-int lookAtPath(int drive, struct stat *st, bool keep) {
-    if (keptLook.drive == drive) {
-        *st = keptLook.st;
-        int err = keptLook.err;
-        if (!keep) keptLook.drive = -1;
-        return err;
-    }
-    int err = 0;
-    if (!pathUnchanged(drive, st)) {
-        err = lstat(drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
-        if (err == 0 && S_ISDIR(st->st_mode)) pathLooked(drive, *st);
-    }
-    if (keep) {
-        keptLook.drive = drive;
-        keptLook.err = err;
-        keptLook.st = *st;
-    }
-    return err;
-}
-
-void forgetPathLook() {
-    keptLook.drive = -1;
-}
-
-int openHostDirectory(const char *path, bool followLinks) {
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    if (followLinks) return open(path, flags);
-    struct open_how how;
-    std::memset(&how, 0, sizeof how);
-    how.flags = uint64_t(flags);
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    long fd = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
-    // Without openat2 (an old kernel, or a filter refusing it): at least
-    // the last component is no link.
-    return open(path, flags | O_NOFOLLOW);
-}
-
-void holdRoot(Drive *d, int fd, const struct stat &st) {
-    releaseRoot(d);
-    d->rootFd = fd;
-    d->rootDev = st.st_dev;
-    d->rootIno = st.st_ino;
-}
-
-void releaseRoot(Drive *d) {
-    if (d->rootFd >= 0) {
-        releaseHeldDirectories(); // they lie below it
-        close(d->rootFd);
-    }
-    d->rootFd = -1;
-    d->rootSeen = false;
-}
-
-Outcome openRoot(int drive, bool write, Fd *out) {
-    Drive &d = drives[drive];
-    struct stat st;
-    if (d.kind == DriveKind::FixedDisk) {
-        // The disk is the directory held since it was mapped, wherever it
-        // has been moved; removed, it is not ready. Its path is never
-        // looked at again.
-        if (d.rootFd < 0 || fstat(d.rootFd, &st) != 0 || st.st_nlink == 0)
-            return criticalError(2, write);
-        *out = Fd::borrowed(d.rootFd);
-        return success();
-    }
-    Outcome o = currentCdRoot(d, write, &st);
-    if (o.failed()) return o;
-    // An empty root is no disc. The same directory, unchanged since it was
-    // last found not empty (its change time moves with every entry added
-    // or removed), is not looked into again; else its kept names tell, or
-    // a read of it.
-    if (!(d.rootSeen && sameDirectoryState(d.rootState, st))) {
-        d.rootSeen = false;
-        long kept = cachedEntryCount(st);
-        if (kept == 0 || (kept < 0 && directoryIsEmpty(d.rootFd))) return criticalError(2, write);
-        d.rootSeen = true;
-        d.rootState = st;
-    }
-    *out = Fd::borrowed(d.rootFd);
-    return success();
-}
-
-Outcome checkMedium(int drive, bool write) {
-    if (isImageDrive(drive)) return imageMedium(drive, write, nullptr);
-    Fd root;
-    return openRoot(drive, write, &root);
-}
 
 int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::string *name,
                 int flags) {
-    static bool unavailable = false;
-    if (unavailable || (dir.empty() && !name)) {
+    if (state.openat2Refused || (dir.empty() && !name)) {
         errno = ENOSYS;
         return -1;
     }
@@ -235,7 +65,7 @@ int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::stri
     how.flags = uint64_t(flags | O_NOFOLLOW | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
     long fd = syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) unavailable = true;
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) state.openat2Refused = true;
     return int(fd);
 }
 
@@ -371,6 +201,10 @@ int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidd
     for (const std::string &host : spellings)
         if (describeEntry(dirFd, host, dosName, out, hidden)) return 0;
     return ENOENT;
+}
+
+void hostfsReset() {
+    state = HostfsState{};
 }
 
 } // namespace vpc::dosimpl

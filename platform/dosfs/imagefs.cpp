@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <unordered_map>
 
-#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/disc.h"
 #include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
 
@@ -22,6 +22,7 @@ namespace {
 // index by name, so that an open costs the same in a directory of 20,000
 // files as in one of 20.
 struct ImageDir {
+    int drive = -1;
     std::shared_ptr<iso::IsoImage> image; // the disc it lies on; none: a free slot
     std::vector<std::string> path;
     std::vector<HostEntry> listing;     // one per DOS name, sorted
@@ -36,28 +37,10 @@ const int DIR_SLOTS = 4;
 const size_t ENTRIES_KEPT = 1 << 18;
 
 struct ImagesState {
-    std::shared_ptr<iso::IsoImage> images[DRIVE_COUNT];
     ImageDir dirs[DIR_SLOTS];
     uint64_t useClock = 0;
 };
 ImagesState state;
-
-const uint8_t READ_FAULT = 11;
-const uint8_t NOT_READY = 2;
-
-Outcome fromIsoError(iso::IsoError e, bool write, int16_t notFound) {
-    switch (e) {
-    case iso::IsoError::None:
-        return success();
-    case iso::IsoError::NotFound:
-        return failure(notFound);
-    case iso::IsoError::NotAnImage:
-    case iso::IsoError::Damaged:
-    case iso::IsoError::Io:
-        break;
-    }
-    return criticalError(READ_FAULT, write);
-}
 
 HostEntry dosEntry(const iso::IsoEntry &e) {
     HostEntry h;
@@ -72,29 +55,20 @@ HostEntry dosEntry(const iso::IsoEntry &e) {
     return h;
 }
 
-// Forgets the directories of every disc but the ones in the drives now.
-void dropOldDirectories() {
-    for (ImageDir &d : state.dirs) {
-        if (!d.image) continue;
-        bool current = false;
-        for (const auto &image : state.images)
-            current = current || image == d.image;
-        if (!current) d = ImageDir{};
-    }
-}
-
 // The directory dir of the image now in drive, made on first use.
 Outcome imageDirectory(int drive, const std::vector<std::string> &dir, bool write,
                        const ImageDir **out) {
     std::shared_ptr<iso::IsoImage> image;
     Outcome o = imageMedium(drive, write, &image);
     if (o.failed()) return o;
-    for (ImageDir &d : state.dirs)
+    for (ImageDir &d : state.dirs) {
+        if (d.drive == drive && d.image != image) d = ImageDir{}; // of a disc taken out
         if (d.image == image && d.path == dir) {
             d.lastUse = ++state.useClock;
             *out = &d;
             return success();
         }
+    }
     std::vector<iso::IsoEntry> records;
     o = fromIsoError(image->list(dir, &records), write, DOSERR_PATH_NOT_FOUND);
     if (o.failed()) return o;
@@ -118,6 +92,7 @@ Outcome imageDirectory(int drive, const std::vector<std::string> &dir, bool writ
         for (ImageDir &d : state.dirs)
             d = ImageDir{};
     *slot = ImageDir{};
+    slot->drive = drive;
     slot->image = image;
     slot->path = dir;
     slot->lastUse = ++state.useClock;
@@ -132,45 +107,6 @@ Outcome imageDirectory(int drive, const std::vector<std::string> &dir, bool writ
 }
 
 } // namespace
-
-bool isImageDrive(int drive) {
-    // What the path holds now decides: a disc in a folder may give way to
-    // an image and the other way round, and a drive mapped with no disc
-    // takes either.
-    const Drive &d = drives[drive];
-    struct stat st;
-    return d.kind == DriveKind::CdRom && lookAtPath(drive, &st, true) == 0 && S_ISREG(st.st_mode);
-}
-
-Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) {
-    const Drive &d = drives[drive];
-    // The path is looked at without following a symbolic link, as a
-    // directory drive's is.
-    struct stat st;
-    if (int err = lookAtPath(drive, &st, false)) {
-        state.images[drive].reset();
-        dropOldDirectories();
-        if (err == ENOENT || err == ENOTDIR || err == ELOOP) return criticalError(NOT_READY, write);
-        return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
-    }
-    // No file (a link too), or an empty one, is no disc.
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-        state.images[drive].reset();
-        dropOldDirectories();
-        return criticalError(NOT_READY, write);
-    }
-    if (!state.images[drive] || !iso::sameHostFile(state.images[drive]->hostState(), st)) {
-        iso::IsoError e = iso::IsoError::None;
-        state.images[drive] = iso::IsoImage::open(d.hostDir, &e, nullptr, false);
-        dropOldDirectories();
-        if (!state.images[drive]) {
-            if (e == iso::IsoError::NotFound) return criticalError(NOT_READY, write);
-            return fromIsoError(e, write, DOSERR_PATH_NOT_FOUND);
-        }
-    }
-    if (out) *out = state.images[drive];
-    return success();
-}
 
 Outcome listImageDirectory(int drive, const std::vector<std::string> &dir, bool write,
                            std::vector<HostEntry> *out) {
@@ -197,7 +133,7 @@ Outcome lookupImageEntry(int drive, const std::vector<std::string> &dir, const s
 Outcome readImageFile(ImageFile *file, void *buf, uint32_t count, uint32_t *done) {
     *done = 0;
     iso::IsoError e = file->image->read(file->entry, file->position, buf, count, done);
-    if (e != iso::IsoError::None) return criticalError(READ_FAULT, false);
+    if (e != iso::IsoError::None) return criticalError(CRIT_READ_FAULT, false);
     file->position += *done;
     return success();
 }

@@ -1,9 +1,7 @@
-// CD images under the drives (inside the service): a CD-ROM drive mapped
-// to an image file instead of a directory. Its medium is the image at the
-// drive's path: a missing or empty file (or a link) is "no disc", another file at the
-// path (or this one changed) is a new disc, and a file that is no image,
-// or damage met inside one, is a read fault. Its entries look like those
-// of a directory drive (HostEntry), every file read-only.
+// CD images under the drives (inside the service): the directories and
+// files of the image that the disc module finds in a CD-ROM drive. A file
+// that is no image, or damage met inside one, is a read fault. Its entries
+// look like those of a directory drive (HostEntry), every file read-only.
 #ifndef PLATFORM_DOSFS_IMAGEFS_H
 #define PLATFORM_DOSFS_IMAGEFS_H
 
@@ -12,16 +10,11 @@
 #include <vector>
 
 #include "platform/dosfs/errors.h"
-#include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/host_dir.h"
 #include "platform/iso/iso_image.h"
 
 namespace vpc::dosimpl {
 
-// Whether drive is a CD-ROM drive whose path now names a regular file:
-// an image drive for this attempt.
-bool isImageDrive(int drive);
-// The image now in drive, opened anew after a disc change.
-Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out);
 // The visible entries of the directory dir of drive, sorted by DOS name,
 // one per DOS name.
 Outcome listImageDirectory(int drive, const std::vector<std::string> &dir, bool write,

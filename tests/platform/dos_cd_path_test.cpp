@@ -1,7 +1,8 @@
-// A CD-ROM path looked at often is watched instead of looked at: whatever
-// is then done to the path, the next call sees the path as it is now, as
-// a look would. Each change is made once the watch has begun (with change
-// notices) and once without any watch, and must give the same result.
+// Whatever is done to a CD-ROM drive's path, the next call sees the path
+// as it is now: a disc taken out, another put in, a link in its place, the
+// directory above moved, the root emptied, a mount over the path. Each
+// change is made after the disc has been used a while, with change
+// notices and without them, and must give the same result.
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -13,7 +14,6 @@
 #include <string>
 #include <tuple>
 
-#include "platform/dosfs/pathwatch.h"
 #include "tests/platform/dos_fixture.h"
 
 namespace {
@@ -22,24 +22,20 @@ using dos_test::DosTest;
 namespace fs = std::filesystem;
 
 const uint8_t FAIL = 3;
-const int DRIVE_E = 4;
 const char NO_DISC[] = "(no disc)";
 
 struct PathChange {
     const char *name;
     // Changes the path; cd is the drive's directory, base the one above it.
     std::function<void(const std::string &cd, const std::string &base)> change;
-    const char *reads;    // what E:\GAME.DAT then holds, or NO_DISC
-    bool aDirectoryThere; // so that the path is watched afterwards
-    int watchesBegun;     // by the reads after it: 1 when it ended the watch
+    const char *reads; // what E:\GAME.DAT then holds, or NO_DISC
 };
 
 void PrintTo(const PathChange &c, std::ostream *out) {
     *out << c.name;
 }
 
-class CdPathWatch : public DosTest,
-                    public testing::WithParamInterface<std::tuple<PathChange, bool>> {
+class CdPath : public DosTest, public testing::WithParamInterface<std::tuple<PathChange, bool>> {
   protected:
     void SetUp() override {
         DosTest::SetUp();
@@ -73,81 +69,70 @@ class CdPathWatch : public DosTest,
         return err ? "error " + std::to_string(err) : std::string(buf, done);
     }
 
-    // Reads the disc until its path is watched (or often enough that it
-    // would be).
+    // Reads the disc often, as a copy does.
     void useTheDiscALot() {
         for (int i = 0; i < 12; i++)
             ASSERT_EQ(readGame(), "first disc");
-        EXPECT_EQ(vpc::dosimpl::pathWatched(DRIVE_E), std::get<1>(GetParam()));
     }
 
     std::string base_, cd_;
 };
 
-TEST_P(CdPathWatch, TheNextCallSeesThePathAsItIsNow) {
+TEST_P(CdPath, TheNextCallSeesThePathAsItIsNow) {
     const PathChange &c = std::get<0>(GetParam());
     useTheDiscALot();
-    int begun = vpc::dosimpl::pathWatchesBegun(DRIVE_E);
     c.change(cd_, base_);
     EXPECT_EQ(readGame(), c.reads);
-    // And once more: a watch begun again afterwards starts from the truth;
-    // a path that names a directory is watched again at once, and a change
-    // beside the path does not end the watch.
-    EXPECT_EQ(readGame(), c.reads);
-    if (std::get<1>(GetParam())) {
-        EXPECT_EQ(vpc::dosimpl::pathWatched(DRIVE_E), c.aDirectoryThere);
-        EXPECT_EQ(vpc::dosimpl::pathWatchesBegun(DRIVE_E) - begun, c.watchesBegun);
-    }
+    EXPECT_EQ(readGame(), c.reads); // and goes on seeing it
 }
 
 const PathChange PATH_CHANGES[] = {
     {"DiscTakenOut",
-     [](const std::string &cd, const std::string &) { fs::rename(cd, cd + ".old"); }, NO_DISC,
-     false, 0},
+     [](const std::string &cd, const std::string &) { fs::rename(cd, cd + ".old"); }, NO_DISC},
     {"AnotherDiscPutIn",
      [](const std::string &cd, const std::string &base) {
          fs::rename(cd, cd + ".old");
          fs::rename(base + "/../second", cd);
      },
-     "second disc", true, 1},
+     "second disc"},
     {"ALinkInItsPlace",
      [](const std::string &cd, const std::string &base) {
          fs::rename(cd, cd + ".old");
          fs::create_directory_symlink(base + "/../second", cd);
      },
-     NO_DISC, false, 0},
+     NO_DISC},
     {"TheDirectoryAboveMovedAndAnotherMade",
      [](const std::string &, const std::string &base) {
          fs::rename(base, base + ".old");
          fs::create_directories(base);
          fs::rename(base + "/../second", base + "/cd");
      },
-     "second disc", true, 1},
+     "second disc"},
     {"TheRootEmptied",
      [](const std::string &cd, const std::string &base) {
          fs::rename(cd + "/GAME.DAT", base + "/GAME.DAT");
      },
-     NO_DISC, true, 1},
+     NO_DISC},
     {"AFileAddedToTheRoot",
      [](const std::string &cd, const std::string &) { std::ofstream(cd + "/OTHER.DAT") << "x"; },
-     "first disc", true, 1},
+     "first disc"},
     {"AnotherEntryBesideThePath",
      [](const std::string &, const std::string &base) {
          fs::create_directory(base + "/cd2");
          fs::rename(base + "/cd2", base + "/cd3");
      },
-     "first disc", true, 0},
+     "first disc"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Changes, CdPathWatch,
+INSTANTIATE_TEST_SUITE_P(Changes, CdPath,
                          testing::Combine(testing::ValuesIn(PATH_CHANGES), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<PathChange, bool>> &info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Watched" : "_Looked");
+                                    (std::get<1>(info.param) ? "_Notices" : "_NoNotices");
                          });
 
 // A file system mounted over the path is another disc (here an empty one,
-// so no disc): the mount table is watched too. In a child process with a
+// so no disc), and unmounted the first again. In a child process with a
 // mount namespace of its own, so that the mount binds nothing else; where
 // mounts cannot be made, skipped.
 class CdPathMount : public DosTest {};
@@ -172,7 +157,6 @@ TEST_F(CdPathMount, AMountOverThePathIsSeenAtTheNextCall) {
         };
         for (int i = 0; i < 12; i++)
             if (read() != "first disc") _exit(10);
-        if (!vpc::dosimpl::pathWatched(DRIVE_E)) _exit(11);
         if (mount("tmpfs", cd.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
         critical_.answers = {FAIL};
         if (read() != "no disc") _exit(12);
