@@ -58,9 +58,14 @@ bool readPsfFont(const std::string &path, int lines, ConsoleFont *font, std::str
     return true;
 }
 
-const ConsoleFont *pcFont(int rows, std::string *error) {
+int pictureCellHeight(vpc::Adapter adapter, int rows) {
+    bool cga = adapter == vpc::Adapter::Cga || adapter == vpc::Adapter::CgaWithEgaMono;
+    return cga || rows > 25 ? 8 : 16;
+}
+
+const ConsoleFont *pcFont(vpc::Adapter adapter, int rows, std::string *error) {
     static std::unique_ptr<ConsoleFont> fonts[2];
-    int which = rows > 25 ? 1 : 0;
+    int which = pictureCellHeight(adapter, rows) == 8 ? 1 : 0;
     if (!fonts[which]) {
         auto font = std::make_unique<ConsoleFont>();
         std::string dir = CONSOLE_FONT_DIR;

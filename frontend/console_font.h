@@ -3,14 +3,16 @@
 // compressed as Debian's console-data ships them), read at run time.
 //
 // 8x16 cells come from default8x16; 8x8 cells (43 and 50 rows, as EGA and
-// VGA show them) from default8x9 without its ninth line, which repeats the
-// eighth for the line-drawing characters only.
+// VGA show them, and every CGA screen) from default8x9 without its ninth
+// line, which repeats the eighth for the line-drawing characters only.
 #ifndef FRONTEND_CONSOLE_FONT_H
 #define FRONTEND_CONSOLE_FONT_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/host/vpc.h"
 
 namespace frontend {
 
@@ -28,9 +30,13 @@ const char *const CONSOLE_FONT_DIR = "/usr/share/consolefonts";
 // false with a one-line reason in *error.
 bool readPsfFont(const std::string &path, int lines, ConsoleFont *font, std::string *error);
 
-// The font for screens of the given number of text rows: 8x16 for 25,
-// 8x8 for 43 and 50; read once, then kept.
-const ConsoleFont *pcFont(int rows, std::string *error);
+// The lines of a character cell in a picture of a screen of the given
+// adapter and rows: 8 on a CGA (its 640x200 screen) and for 43 and 50 rows,
+// else 16 (the VGA's 25 rows; the MDA's and EGA's 14-line cells are drawn
+// in the same 16 lines).
+int pictureCellHeight(vpc::Adapter adapter, int rows);
+// The font of those cells: 8x16 or 8x8; read once, then kept.
+const ConsoleFont *pcFont(vpc::Adapter adapter, int rows, std::string *error);
 
 } // namespace frontend
 

@@ -75,7 +75,7 @@ struct PictureFile {
 int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) {
     PictureFile picture;
     if (!options.screenshot.empty()) {
-        if (pcFont(options.rows, error) == nullptr) return EXIT_USAGE;
+        if (pcFont(options.adapter, options.rows, error) == nullptr) return EXIT_USAGE;
         if (!picture.open(options.screenshot, error)) return EXIT_USAGE;
     }
 

@@ -28,11 +28,13 @@ ScreenCopy ScreenCopy::of(const vpc::ScreenView &v) {
     c.cursorShape = v.cursorShape;
     c.cursorVisible = v.cursorVisible;
     c.mono = v.mono;
+    c.adapter = v.adapter;
     return c;
 }
 
 vpc::ScreenView ScreenCopy::view() const {
-    return {cells.data(), rows, cols, cursorRow, cursorCol, cursorShape, cursorVisible, mono};
+    return {cells.data(), rows,          cols, cursorRow, cursorCol,
+            cursorShape,  cursorVisible, mono, adapter};
 }
 
 bool ScreenCopy::shows(const std::string &text) const {

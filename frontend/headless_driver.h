@@ -28,6 +28,7 @@ struct ScreenCopy {
     uint16_t cursorShape = 0;
     bool cursorVisible = false;
     bool mono = false;
+    vpc::Adapter adapter = vpc::Adapter::VgaColor;
 
     static ScreenCopy of(const vpc::ScreenView &view);
     vpc::ScreenView view() const; // valid while the copy lives

@@ -23,6 +23,24 @@ CellColors colorsOf(uint8_t attr, bool mono) {
     return {ink, BLACK, s.underline, false};
 }
 
+// Lines from..to (inclusive) of a cell of height lines, clipped to it.
+uint32_t lineRange(int from, int to, int height) {
+    uint32_t mask = 0;
+    for (int line = from; line <= to && line < height; line++)
+        mask |= uint32_t(1) << line;
+    return mask;
+}
+
+// What a 6845 (MDA, CGA) shows in a cell of height lines: start to end, or
+// when start is past end the two parts around the gap.
+uint32_t crtcLines(int start, int end, int height) {
+    if (start <= end) return lineRange(start, end, height);
+    return lineRange(0, end, height) | lineRange(start, height - 1, height);
+}
+
+const int MDA_CELL_LINES = 14;
+const int CGA_CELL_LINES = 8;
+
 } // namespace
 
 uint32_t pcColorRgb(int index) {
@@ -33,15 +51,29 @@ uint32_t pcColorRgb(int index) {
     return palette[index & 0x0F];
 }
 
-bool cursorLines(uint16_t shape, bool mono, int cellHeight, int *first, int *last) {
+uint32_t cursorScanLines(uint16_t shape, vpc::Adapter adapter, int cellHeight) {
     int start = shape >> 8 & 0x1F, end = shape & 0x1F;
-    if (shape & 0x2000 || start > end) return false;
-    int unit = mono ? 14 : 8;
-    if (end >= unit) end = unit - 1;
-    if (start >= unit) return false;
-    *first = start * cellHeight / unit;
-    *last = (end + 1) * cellHeight / unit - 1;
-    return true;
+    switch (adapter) {
+    case vpc::Adapter::Mda:
+    case vpc::Adapter::MdaWithVgaColor: {
+        if ((shape >> 13 & 3) == 1) return 0;
+        int below = cellHeight > MDA_CELL_LINES ? (cellHeight - MDA_CELL_LINES) / 2 : 0;
+        return crtcLines(start, end, MDA_CELL_LINES) << below & lineRange(0, cellHeight - 1, 32);
+    }
+    case vpc::Adapter::Cga:
+    case vpc::Adapter::CgaWithEgaMono:
+        if ((shape >> 13 & 3) == 1) return 0;
+        return crtcLines(start, end, CGA_CELL_LINES) & lineRange(0, cellHeight - 1, 32);
+    default:
+        break;
+    }
+    if (shape & 0x2000) return 0;
+    if (cellHeight > 8 && end < 8) {
+        start =
+            end == start + 1 ? (end + 1) * cellHeight / 8 - 2 : (start + 1) * cellHeight / 8 - 1;
+        end = (end + 1) * cellHeight / 8 - 1;
+    }
+    return start <= end ? lineRange(start, end, cellHeight) : 0;
 }
 
 IndexedImage renderScreen(const vpc::ScreenView &view, const ConsoleFont &font) {
@@ -63,14 +95,14 @@ IndexedImage renderScreen(const vpc::ScreenView &view, const ConsoleFont &font) 
                     px[x] = (bits & (0x80 >> x)) ? k.fg : k.bg;
             }
         }
-    int first, last;
-    if (view.cursorVisible && view.cursorRow < view.rows && view.cursorCol < view.cols &&
-        cursorLines(view.cursorShape, view.mono, h, &first, &last)) {
+    uint32_t lines = cursorScanLines(view.cursorShape, view.adapter, h);
+    if (view.cursorVisible && view.cursorRow < view.rows && view.cursorCol < view.cols && lines) {
         const uint8_t *cell =
             view.cells + (size_t(view.cursorRow) * view.cols + view.cursorCol) * 2;
         CellColors k = colorsOf(cell[1], view.mono);
         uint8_t ink = k.blank ? GREY : k.fg;
-        for (int line = first; line <= last; line++) {
+        for (int line = 0; line < h; line++) {
+            if (!(lines >> line & 1)) continue;
             uint8_t *px =
                 &img.pixels[size_t(view.cursorRow * h + line) * img.width + view.cursorCol * 8];
             for (int x = 0; x < 8; x++)

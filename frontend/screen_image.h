@@ -1,9 +1,9 @@
 // The PC's text screen as a picture: each cell drawn from the console font
-// (8x16, or 8x8 for 43 and 50 rows), in the 16 colours of the PC; a
-// blinking cell in its visible phase (foreground shown, the background
-// without intensity); the cursor where it is visible, in its shape's lines
-// and the cell's foreground colour. A monochrome display shows its
-// attributes in greys: normal, intense, underlined, reverse and blank.
+// (8x16, or 8x8 for 43 and 50 rows and on a CGA), in the 16 colours of the
+// PC; a blinking cell in its visible phase (foreground shown, the
+// background without intensity); the cursor where it is visible, in the
+// scan lines the adapter gives its shape, and the cell's foreground colour. A monochrome display
+// shows its attributes in greys: normal, intense, underlined, reverse and blank.
 #ifndef FRONTEND_SCREEN_IMAGE_H
 #define FRONTEND_SCREEN_IMAGE_H
 
@@ -28,10 +28,19 @@ uint32_t pcColorRgb(int index);
 
 IndexedImage renderScreen(const vpc::ScreenView &view, const ConsoleFont &font);
 
-// The font lines the cursor covers in a cell of cellHeight lines, from its
-// BIOS shape (start line << 8 | end line, in lines of an 8-line colour or
-// 14-line monochrome character); false when the shape shows none.
-bool cursorLines(uint16_t shape, bool mono, int cellHeight, int *first, int *last);
+// The lines of a picture's cell of cellHeight lines that the cursor
+// covers, bit n for line n (0: none), as the adapter draws the BIOS shape
+// (start line << 8 | end line, what 10h AH=01h stores):
+// - EGA and VGA: the VGA BIOS's cursor emulation, for cells of more than
+//   8 lines a shape within 8 lines scaled to the cell (06h-07h becomes
+//   14-15 of 16), else the lines as given; none when start > end or bit 13
+//   is set.
+// - MDA: the lines of its 14-line cell, drawn a line lower in the 16 of
+//   the picture (the 8x16 glyphs are those of 8x14 with a line above and
+//   below); CGA: the lines of its 8-line cell. Their 6845 shows start >
+//   end as a cursor in two parts (from the top to end, from start to the
+//   bottom) and takes bits 13-14 = 01 for hidden (10 and 11 blink).
+uint32_t cursorScanLines(uint16_t shape, vpc::Adapter adapter, int cellHeight);
 
 } // namespace frontend
 

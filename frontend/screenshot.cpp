@@ -21,14 +21,14 @@ const int MAX_NUMBERED = 100000;
 } // namespace
 
 bool writeScreenshot(const vpc::ScreenView &view, FILE *out, std::string *error) {
-    const ConsoleFont *font = pcFont(view.rows, error);
+    const ConsoleFont *font = pcFont(view.adapter, view.rows, error);
     if (font == nullptr) return false;
     return writePng(out, renderScreen(view, *font), error);
 }
 
 bool saveNumberedScreenshot(const vpc::ScreenView &view, const std::string &dir, std::string *path,
                             std::string *error) {
-    if (pcFont(view.rows, error) == nullptr) return false;
+    if (pcFont(view.adapter, view.rows, error) == nullptr) return false;
     for (int n = 1; n <= MAX_NUMBERED; n++) {
         std::string name = dir + "/keldinst-" + std::to_string(n) + ".png";
         // Created exclusively: two keldinst in one directory take different names.

@@ -156,6 +156,7 @@ ScreenView screenView() {
     v.cursorShape = bdaWord(0x60); // 0460h end line, 0461h start line
     v.cursorVisible = !(v.cursorShape & 0x2000) && v.cursorRow < v.rows && v.cursorCol < v.cols;
     v.mono = adapterIsMono();
+    v.adapter = currentConfig.adapter;
     return v;
 }
 

@@ -46,9 +46,10 @@ struct ScreenView {
     uint16_t cols;
     uint8_t cursorRow; // from 0
     uint8_t cursorCol;
-    uint16_t cursorShape; // start line << 8 | end line
-    bool cursorVisible;   // shown, not hidden by shape or parked off screen
-    bool mono;            // a monochrome display
+    uint16_t cursorShape;                // start line << 8 | end line
+    bool cursorVisible;                  // shown, not hidden by shape or parked off screen
+    bool mono;                           // a monochrome display
+    Adapter adapter = Adapter::VgaColor; // the card, for how it draws cells and the cursor
 };
 
 enum class WaitReason {

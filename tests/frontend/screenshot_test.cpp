@@ -133,7 +133,8 @@ TEST_F(Screenshot, DesktopBackdropAndCursor) {
                                                             "wcwwwcww",
                                                         }));
     // The field "[D.]": the cursor, an underline in the cell's white,
-    // over the field's dot after the D.
+    // over the field's dot after the D: the shape 06h-07h in the two lines
+    // the VGA BIOS's cursor emulation makes of it in a 16-line cell.
     EXPECT_EQ(fetest::cellPicture(p, 13, 61, 16, legend), (Lines{
                                                               "bbbbbbbb",
                                                               "bbbbbbbb",
@@ -147,11 +148,24 @@ TEST_F(Screenshot, DesktopBackdropAndCursor) {
                                                               "bbbbbbbb",
                                                               "bbbbbbbb",
                                                               "bbbbbbbb",
-                                                              "WWWWWWWW",
-                                                              "WWWWWWWW",
+                                                              "bbbbbbbb",
+                                                              "bbbbbbbb",
                                                               "WWWWWWWW",
                                                               "WWWWWWWW",
                                                           }));
+    // On a CGA, lines 6 and 7 of its 8-line cell.
+    p = shot({"--keys", "y", "--adapter", "cga"}, 3);
+    ASSERT_EQ(p.height, 200);
+    EXPECT_EQ(fetest::cellPicture(p, 13, 61, 8, legend), (Lines{
+                                                             "bbbbbbbb",
+                                                             "bbbbbbbb",
+                                                             "bbbbbbbb",
+                                                             "bbbbbbbb",
+                                                             "bbbWWbbb",
+                                                             "bbbbbbbb",
+                                                             "WWWWWWWW",
+                                                             "WWWWWWWW",
+                                                         }));
 }
 
 // The clock at the top right is painted by the timer tick: an unattended
@@ -243,10 +257,18 @@ TEST_F(Screenshot, WhenTheScreenShowsAText) {
     }
 }
 
-// 43 and 50 rows: cells of 8 lines, as EGA and VGA show them.
-TEST_F(Screenshot, EightLineCellsFor43And50Rows) {
-    for (int rows : {43, 50}) {
-        fetest::Picture p = shot({"--keys", "", "--rows", std::to_string(rows)}, 3);
+// 43 and 50 rows: cells of 8 lines, as EGA and VGA show them; and a CGA's
+// 25 rows, 640x200.
+TEST_F(Screenshot, EightLineCellsFor43And50RowsAndTheCga) {
+    const struct {
+        std::vector<std::string> args;
+        int rows;
+    } cases[] = {{{"--rows", "43"}, 43}, {{"--rows", "50"}, 50}, {{"--adapter", "cga"}, 25}};
+    for (auto &c : cases) {
+        const int rows = c.rows;
+        std::vector<std::string> args = {"--keys", ""};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        fetest::Picture p = shot(args, 3);
         EXPECT_EQ(p.width, 640);
         EXPECT_EQ(p.height, rows * 8);
         EXPECT_EQ(fetest::cellPicture(p, 1, 1, 8, legend), (Lines{
