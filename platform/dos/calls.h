@@ -13,11 +13,16 @@ struct DosRegs {
 extern "C" {
 // Interrupt 21h with the block's registers; the results come back in it.
 void dosInt21(DosRegs *regs);
+// Interrupt 21h with AX-DX and DS, ES the program's: AX in the low half
+// of the result, the carry flag in DOS_CALL_CARRY.
+uint32_t dosCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t ds);
 // Enters the far handler target (segment high, offset low) as an
 // interrupt would and stores the registers it returns.
 void farCallInterrupt(uint32_t target, Regs *regs);
 // The one segment of code, data and stack.
 uint16_t programSegment(void);
+
+const uint32_t DOS_CALL_CARRY = 0x10000;
 
 // Handler slots: the stub of slot i enters slotHandlers[i], on the stack
 // whose top is slotStackTops[i] when it came from a foreign stack.

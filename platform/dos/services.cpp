@@ -1,8 +1,10 @@
 // The DOS services of interrupt 21h: the break state, drives, directories,
 // find first and next, the handle calls of the streams, deletion and the
 // program's end.
-// Every call passes the program's segment in DS and ES; a set carry flag
-// means failure with the error code in AX.
+// Every call passes the program's segment in ES and in DS (a far read or
+// write another segment in DS); a set carry flag means failure with the
+// error code in AX. The calls that take only AX-DX and give back only AX
+// go the short way (dosCall), the others with a whole register block.
 #include "platform/api/dos.h"
 #include "platform/dos/calls.h"
 
@@ -24,19 +26,30 @@ int16_t result(const DosRegs &r) {
     return (r.flags & FLAG_CARRY) ? int16_t(r.ax) : 0;
 }
 
+// The short way: AX-DX and DS in, AX and the carry out. value gets AX
+// when the call succeeds.
+int16_t shortCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t ds,
+                  uint16_t *value) {
+    uint32_t out = dosCall(ax, bx, cx, dx, ds);
+    if (out & DOS_CALL_CARRY) return int16_t(uint16_t(out));
+    if (value) *value = uint16_t(out);
+    return 0;
+}
+
+// The program's own segment, for the calls that address its memory.
+uint16_t ownSegment() {
+    uint16_t seg;
+    asm("movw %%cs, %0" : "=r"(seg));
+    return seg;
+}
+
 int16_t pathCall(uint16_t ax, const char *path) {
-    DosRegs r = call(ax);
-    r.dx = offsetOf(path);
-    dosInt21(&r);
-    return result(r);
+    return shortCall(ax, 0, 0, offsetOf(path), ownSegment(), nullptr);
 }
 
 // The disk transfer area: find first and next fill the one set with 1Ah.
 void setTransferArea(uint16_t seg, uint16_t off) {
-    DosRegs r = call(0x1A00);
-    r.ds = seg;
-    r.dx = off;
-    dosInt21(&r);
+    shortCall(0x1A00, 0, 0, off, seg, nullptr);
 }
 
 // Runs a find call with rec as the transfer area and sets the previous
@@ -44,23 +57,20 @@ void setTransferArea(uint16_t seg, uint16_t off) {
 int16_t findCall(DosRegs &r, FindRecord *rec) {
     DosRegs area = call(0x2F00);
     dosInt21(&area);
-    setTransferArea(programSegment(), offsetOf(rec));
+    setTransferArea(ownSegment(), offsetOf(rec));
     dosInt21(&r);
     setTransferArea(area.es, area.bx);
     return result(r);
 }
 
-// A read (3Fh) or write (40h) of count bytes at buf; done gets the bytes
-// moved, 0 on failure.
-int16_t transfer(uint16_t ax, uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
-    DosRegs r = call(ax);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offsetOf(buf);
-    dosInt21(&r);
-    int16_t err = result(r);
-    if (done) *done = err == 0 ? r.ax : 0;
-    return err;
+// A read (3Fh) or write (40h) of count bytes at seg:off; done gets the
+// bytes moved, 0 on failure.
+int16_t transfer(uint16_t ax, uint16_t handle, uint16_t seg, uint16_t off, uint16_t count,
+                 uint16_t *done) {
+    uint32_t out = dosCall(ax, handle, count, off, seg);
+    bool failed = (out & DOS_CALL_CARRY) != 0;
+    if (done) *done = failed ? 0 : uint16_t(out);
+    return failed ? int16_t(uint16_t(out)) : 0;
 }
 
 } // namespace
@@ -78,16 +88,11 @@ void dosSetBreak(uint8_t state) {
 }
 
 uint8_t dosGetDrive(void) {
-    DosRegs r = call(0x1900);
-    dosInt21(&r);
-    return uint8_t(r.ax);
+    return uint8_t(dosCall(0x1900, 0, 0, 0, ownSegment()));
 }
 
 uint8_t dosSetDrive(uint8_t drive) {
-    DosRegs r = call(0x0E00);
-    r.dx = drive;
-    dosInt21(&r);
-    return uint8_t(r.ax);
+    return uint8_t(dosCall(0x0E00, 0, 0, drive, ownSegment()));
 }
 
 int16_t dosGetCurrentDir(uint8_t drive, char *path64) {
@@ -123,59 +128,31 @@ int16_t dosFindNext(FindRecord *rec) {
 }
 
 int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
-    DosRegs r = call(uint16_t(0x3D00 | accessMode));
-    r.dx = offsetOf(path);
-    dosInt21(&r);
-    int16_t err = result(r);
-    if (err == 0) *handle = r.ax;
-    return err;
+    return shortCall(uint16_t(0x3D00 | accessMode), 0, 0, offsetOf(path), ownSegment(), handle);
 }
 
 int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
-    DosRegs r = call(0x3C00);
-    r.cx = attributes;
-    r.dx = offsetOf(path);
-    dosInt21(&r);
-    int16_t err = result(r);
-    if (err == 0) *handle = r.ax;
-    return err;
+    return shortCall(0x3C00, 0, attributes, offsetOf(path), ownSegment(), handle);
 }
 
 int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
-    return transfer(0x3F00, handle, buf, count, done);
+    return transfer(0x3F00, handle, ownSegment(), offsetOf(buf), count, done);
 }
 
 int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
-    return transfer(0x4000, handle, buf, count, done);
+    return transfer(0x4000, handle, ownSegment(), offsetOf(buf), count, done);
 }
 
 int16_t dosReadFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done) {
-    DosRegs r = call(0x3F00);
-    r.ds = seg;
-    r.bx = handle;
-    r.cx = count;
-    dosInt21(&r);
-    int16_t err = result(r);
-    *done = err == 0 ? r.ax : 0;
-    return err;
+    return transfer(0x3F00, handle, seg, 0, count, done);
 }
 
 int16_t dosWriteFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done) {
-    DosRegs r = call(0x4000);
-    r.ds = seg;
-    r.bx = handle;
-    r.cx = count;
-    dosInt21(&r);
-    int16_t err = result(r);
-    *done = err == 0 ? r.ax : 0;
-    return err;
+    return transfer(0x4000, handle, seg, 0, count, done);
 }
 
 int16_t dosClose(uint16_t handle) {
-    DosRegs r = call(0x3E00);
-    r.bx = handle;
-    dosInt21(&r);
-    return result(r);
+    return shortCall(0x3E00, handle, 0, 0, ownSegment(), nullptr);
 }
 
 void dosExit(uint8_t status) {

@@ -12,7 +12,7 @@ section .note.GNU-stack noalloc noexec nowrite progbits
 
 extern __bss_start, __bss_end, __init_array_start, __init_array_end, __heap_end
 extern programMain, dosStackTop
-global _start, biosInterrupt, _Z13biosInterrupthP4Regs, dosInt21, farCallInterrupt, programSegment
+global _start, biosInterrupt, _Z13biosInterrupthP4Regs, dosInt21, dosCall, farCallInterrupt, programSegment
 
 MIN_PARAGRAPHS equ 1000h        ; one whole 64 KiB segment
 STACK_PAINT equ 0A5h
@@ -237,6 +237,34 @@ dosInt21:
         pop word [bx+16]
         add sp, 2
         LEAVE_CALL
+
+; uint32_t dosCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx,
+; uint16_t ds): interrupt 21h with AX-DX and DS from the arguments and ES
+; the program's; AX back in the low half, the carry flag in bit 16. The
+; short way of the calls that take and give nothing else.
+dosCall:
+        push ebp
+        push ebx
+        push esi
+        push edi
+        push ds
+        mov bp, sp                      ; ax at bp+22, then 4 bytes each
+        mov ax, [bp+22]
+        mov bx, [bp+26]
+        mov cx, [bp+30]
+        mov dx, [bp+34]
+        mov ds, [bp+38]
+        int 21h
+        movzx eax, ax
+        jnc .done
+        or eax, 10000h
+.done:
+        pop ds
+        pop edi
+        pop esi
+        pop ebx
+        pop ebp
+        o32 ret
 
 ; void farCallInterrupt(uint32_t target, Regs *regs): enters the far
 ; handler target (segment high, offset low) as an interrupt would, with the
