@@ -1,7 +1,8 @@
 // INSTALL.COM's copy against a bare DOS copy loop (bench/dos/barecopy.asm,
 // 32 KiB chunks), both timed inside the emulator by timer counter 0, in
 // turns that alternate within one emulator session: 20 files of 1 MiB and
-// 500 files of 4 KB, from a CD-ROM folder to the hard disk.
+// 500 files of 4 KB, from a CD-ROM folder to the hard disk. Each session
+// first runs DOSCALLS.COM, the time the platform adds to a DOS call.
 //
 //   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--dosbox[=CYCLES]] [--dosbox-only]
 //
@@ -59,7 +60,7 @@ function treeFiles(tree) {
 // RUN.BAT: the bare loop and the installer in turns, their times appended
 // to E:\TIMES.TXT, the copies removed after each.
 function batch() {
-  const lines = ["@echo off"];
+  const lines = ["@echo off", "D:\\DOSCALLS.COM > E:\\CALLS.TXT"];
   for (let i = 0; i < turns; i++) {
     lines.push("D:\\BARECOPY.COM >> E:\\TIMES.TXT", "del C:\\BARE\\*.* > NUL", "rd C:\\BARE");
     lines.push("D:\\FEEDER.COM >> E:\\TIMES.TXT", "del C:\\KELD\\*.* > NUL", "rd C:\\KELD");
@@ -74,9 +75,10 @@ function median(values) {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
-// The times of TIMES.TXT: { bare: [µs...], install: [µs...] }.
-function parseTimes(text) {
-  const times = { bare: [], install: [] };
+// The times of TIMES.TXT: { bare: [µs...], install: [µs...] }, and the
+// lines of DOSCALLS.COM.
+function parseTimes(text, calls) {
+  const times = { bare: [], install: [], calls: calls.trim().split(/\r?\n/) };
   for (const line of text.split(/\r?\n/)) {
     const m = line.match(/^(bare|install) (\d+)/);
     if (m) times[m[1]].push(Number(m[2]));
@@ -86,11 +88,11 @@ function parseTimes(text) {
 
 async function runWasm(tree, programs, installCom) {
   const { Session } = require("../tests/dosbox/lib/session");
-  const d = { ...treeFiles(tree), "BARECOPY.COM": programs["BARECOPY.COM"], "FEEDER.COM": programs["FEEDER.COM"], "INSTALL.COM": installCom };
+  const d = { ...treeFiles(tree), ...programs, "INSTALL.COM": installCom };
   const session = await Session.start({ c: {}, d }, batch());
   try {
     if ((await session.waitForFile("e/DONE.TXT", RUN_TIMEOUT_MS)) === null) throw new Error("the turns did not end in time");
-    return parseTimes((await session.read("e/TIMES.TXT")).toString());
+    return parseTimes((await session.read("e/TIMES.TXT")).toString(), (await session.read("e/CALLS.TXT")).toString());
   } finally {
     await session.stop();
   }
@@ -126,7 +128,8 @@ function runNative(tree, programs, installCom) {
         clearTimeout(timer);
         const done = path.join(tmp, "e", "DONE.TXT");
         if (!fs.existsSync(done)) return reject(new Error("dosbox ended before the turns did"));
-        resolve(parseTimes(fs.readFileSync(path.join(tmp, "e", "TIMES.TXT")).toString()));
+        const read = (name) => fs.readFileSync(path.join(tmp, "e", name)).toString();
+        resolve(parseTimes(read("TIMES.TXT"), read("CALLS.TXT")));
       });
     });
   } finally {
@@ -143,6 +146,7 @@ function report(emulator, tree, times) {
   const all = (v) => v.map((t) => (t / 1000).toFixed(0)).join(" ");
   console.log(`${emulator}, ${tree.name}: INSTALL.COM ${install.toFixed(1)} ms, bare loop ${bare.toFixed(1)} ms, ` +
     `ratio ${(install / bare).toFixed(2)}  (turns, ms: installer ${all(times.install)}; bare ${all(times.bare)})`);
+  if (tree === trees[0]) for (const line of times.calls) console.log(`  DOSCALLS.COM: ${line}`);
 }
 
 async function main() {
@@ -154,6 +158,7 @@ async function main() {
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
+  programs["DOSCALLS.COM"] = fs.readFileSync(path.join(build, "dos", "DOSCALLS.COM"));
   console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
   if (!nativeOnly) for (const tree of trees) report("DOSBox (emulators, WebAssembly, cycles=max)", tree, await runWasm(tree, programs, installCom));
   if (nativeArg)

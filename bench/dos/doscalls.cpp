@@ -1,0 +1,73 @@
+// DOSCALLS.COM: the cost of the DOS platform's way to interrupt 21h. Times
+// 2000 calls of get drive (19h) and of a write of no bytes to NUL (40h)
+// through the platform's functions, and the same calls as bare
+// instructions, by timer counter 0 set to the rate generator; prints the
+// microseconds per call of each and what the platform adds.
+#include "platform/api/bios.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
+
+namespace {
+
+const uint16_t CALLS = 2000;
+const uint16_t STDOUT = 1;
+
+// The BIOS ticks times 65536 plus the counts gone in this tick.
+uint32_t clockNow() {
+    disableInterrupts();
+    outPort(0x43, 0x00);
+    uint16_t lo = inPort(0x40);
+    uint16_t hi = inPort(0x40);
+    uint32_t ticks = uint32_t(peekWord(0x40, 0x6E)) << 16 | peekWord(0x40, 0x6C);
+    enableInterrupts();
+    return (ticks << 16) + uint16_t(0 - (lo | hi << 8));
+}
+
+// Nanoseconds per call of the counts measured over CALLS calls (a count is
+// 838.1 ns; up to half a second measured).
+uint32_t perCall(uint32_t counts) {
+    return counts * 8381u / 10u / CALLS;
+}
+
+void say(const char *what, uint32_t platformNs, uint32_t bareNs) {
+    char text[100];
+    formatText(text, sizeof text, "%s: platform %lu ns, bare %lu ns, added %ld ns a call\r\n", what,
+               (unsigned long)platformNs, (unsigned long)bareNs, long(platformNs) - long(bareNs));
+    uint16_t done = 0;
+    dosWrite(STDOUT, text, uint16_t(strLength(text)), &done);
+}
+
+} // namespace
+
+extern "C" [[noreturn]] void programMain(void) {
+    outPort(0x43, 0x34); // counter 0: rate generator, 65536 counts
+    outPort(0x40, 0);
+    outPort(0x40, 0);
+    uint16_t nul = 0;
+    if (dosOpen("NUL", 1, &nul) != 0) exitProgram(1);
+
+    uint32_t t0 = clockNow();
+    for (uint16_t i = 0; i < CALLS; i++)
+        dosGetDrive();
+    uint32_t t1 = clockNow();
+    for (uint16_t i = 0; i < CALLS; i++)
+        asm volatile("movw $0x1900, %%ax\n\tint $0x21" ::: "eax", "memory");
+    uint32_t t2 = clockNow();
+    say("get drive", perCall(t1 - t0), perCall(t2 - t1));
+
+    char byte = 0;
+    uint16_t done = 0;
+    t0 = clockNow();
+    for (uint16_t i = 0; i < CALLS; i++)
+        dosWrite(nul, &byte, 0, &done);
+    t1 = clockNow();
+    for (uint16_t i = 0; i < CALLS; i++)
+        asm volatile("movw $0x4000, %%ax\n\tint $0x21"
+                     :
+                     : "b"(uint32_t(nul)), "c"(0u), "d"(uint32_t(reinterpret_cast<uintptr_t>(&byte)))
+                     : "eax", "memory");
+    t2 = clockNow();
+    say("write", perCall(t1 - t0), perCall(t2 - t1));
+    dosClose(nul);
+    exitProgram(0);
+}
