@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 
+#include "frontend/exit_status.h"
 #include "frontend/headless.h"
 #include "frontend/options.h"
 #include "frontend/termcaps.h"
@@ -26,8 +29,6 @@
 namespace frontend {
 
 namespace {
-
-const int EXIT_USAGE = 2;
 
 int fail(const std::string &message) {
     std::fprintf(stderr, "keldinst: %s\n", message.c_str());
@@ -77,20 +78,21 @@ std::string leaveSequence(const TermCaps &caps) {
     return s;
 }
 
-} // namespace
+// Writes text to standard output; a write that fails (a full disk, a
+// closed output) is one line and status 2, as the core utilities do.
+int printText(const std::string &text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "keldinst: write error: %s\n", std::strerror(errno));
+    return EXIT_USAGE;
+}
 
-int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
+int run(int argc, const char *const *argv, int16_t (*entry)()) {
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, &options, &error)) return fail(error);
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::fputs(versionText().c_str(), stdout);
-        return 0;
-    }
+    if (options.help) return printText(usageText());
+    if (options.version) return printText(versionText());
     if (!mapDrives(options, &error)) return fail(error);
     // Ignored in either kind of run, so that a write past the file-size
     // limit fails with EFBIG instead of ending the program: the DOS service
@@ -126,6 +128,8 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
         status = vpc::runProgram(entry);
         lastScreen = finalScreenText(vpc::screenView(), utf8);
         vpc::powerOff();
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         terminal::leave();
         std::fprintf(stderr, "keldinst: internal error: %s\n", e.what());
@@ -136,6 +140,20 @@ int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
     std::fputs(lastScreen.c_str(), stdout);
     std::fflush(stdout);
     return status;
+}
+
+} // namespace
+
+int runApp(int argc, const char *const *argv, int16_t (*entry)()) {
+    // Memory that runs out anywhere (a huge directory listing) ends the
+    // run with one line, the terminal put back first.
+    try {
+        return run(argc, argv, entry);
+    } catch (const std::bad_alloc &) {
+        terminal::leave();
+        std::fputs("keldinst: out of memory\n", stderr);
+        return EXIT_OUT_OF_MEMORY;
+    }
 }
 
 } // namespace frontend

@@ -1,17 +1,12 @@
 // The unattended run.
 #include "frontend/headless.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "frontend/console_font.h"
+#include "frontend/exit_status.h"
 #include "frontend/glyphs.h"
-#include "frontend/screenshot.h"
+#include "frontend/picture_file.h"
 #include "screen/screen.h"
 
 namespace frontend {
@@ -30,47 +25,6 @@ std::string statusLineText(const vpc::ScreenView &view) {
         text += utf8(cp437ToUnicode(cell[c * 2]));
     return text;
 }
-
-namespace {
-
-const int EXIT_USAGE = 2;
-
-// The picture file, opened before the run so that a name that cannot be
-// written is found at once. A file that was there keeps its contents until
-// the picture replaces them; one made here is removed again when the run
-// ends without a picture for it.
-struct PictureFile {
-    std::string path;
-    FILE *out = nullptr;
-    bool created = false;
-    bool regular = false;
-
-    bool open(const std::string &name, std::string *error) {
-        path = name;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        created = fd >= 0;
-        if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0) regular = S_ISREG(st.st_mode);
-        if (fd >= 0) out = fdopen(fd, "wb");
-        if (out == nullptr) {
-            *error = name + ": " + std::strerror(errno);
-            if (fd >= 0) close(fd);
-            if (created) unlink(name.c_str());
-            return false;
-        }
-        return true;
-    }
-    // Empties a file that was there, for the picture.
-    bool truncate() { return !regular || created || ftruncate(fileno(out), 0) == 0; }
-    ~PictureFile() {
-        if (out == nullptr) return;
-        std::fclose(out);
-        if (created) unlink(path.c_str());
-    }
-};
-
-} // namespace
 
 int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) {
     PictureFile picture;
@@ -111,17 +65,9 @@ int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) 
         shot = driver.whenShown();
     }
     std::string why;
-    bool written = picture.truncate();
-    if (!written) why = std::strerror(errno);
-    written = written && writeScreenshot(shot.view(), picture.out, &why);
-    int closed = std::fclose(picture.out);
-    picture.out = nullptr;
-    if (written && closed != 0) why = std::strerror(errno);
-    if (!written || closed != 0) {
-        // Half a picture is no picture; a device is left alone.
-        if (picture.regular) unlink(picture.path.c_str());
-        std::fprintf(stderr, "keldinst: %s: %s\n", picture.path.c_str(), why.c_str());
-        return EXIT_USAGE;
+    if (!picture.write(shot.view(), &why)) {
+        std::fprintf(stderr, "keldinst: %s\n", why.c_str());
+        return EXIT_PICTURE_NOT_WRITTEN;
     }
     return status;
 }

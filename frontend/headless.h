@@ -6,24 +6,22 @@
 // --screenshot writes the screen as it stood when the keys ran out, or at
 // the program's last key wait when it ended first; with --when, the first
 // screen that showed the text instead (status 4 when none did). Without a
-// picture a file of that name that was there keeps what it held. A picture file that cannot be
-// made, or a font that cannot be read, is found before the run starts: status 2, as for a wrong
-// command line.
+// picture a file of that name that was there keeps what it held. A picture
+// file that cannot be made, or a font that cannot be read, is found before
+// the run starts: status 2, as for a wrong command line. A picture that
+// cannot be written after the run (a full disk) is status 5, and the name
+// keeps what it held (PictureFile).
 #ifndef FRONTEND_HEADLESS_H
 #define FRONTEND_HEADLESS_H
 
 #include <cstdint>
 #include <string>
 
+#include "frontend/exit_status.h"
 #include "frontend/headless_driver.h"
 #include "frontend/options.h"
 
 namespace frontend {
-
-// The exit status when the keys ran out.
-const int EXIT_KEYS_RAN_OUT = 3;
-// The screen never showed the text of --when.
-const int EXIT_TEXT_NOT_SHOWN = 4;
 
 // Runs entry on the virtual PC with the options' keys, adapter and rows;
 // the drives are mapped already. Reasons for status 2 go to *error.

@@ -10,7 +10,8 @@
 
 namespace frontend {
 
-// Writes img to the open file out; false with a reason in *error.
+// Writes img to the open file out; false with a one-line reason in *error
+// (the host's, such as "No space left on device", for a failed write).
 bool writePng(FILE *out, const IndexedImage &img, std::string *error);
 
 } // namespace frontend

@@ -12,18 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/end_signals.h"
 #include "platform/dosfs/drives.h"
 
 namespace frontend::terminal {
 
 namespace {
 
-// Every signal whose default action ends the process, but for the crash
-// signals and SIGXFSZ (the program ignores it), and the real-time signals
-// SIGRTMIN to SIGRTMAX, which forEachTerminating adds.
-const int terminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
-                                  SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
 const int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 int in = -1, out = -1;
@@ -83,19 +78,10 @@ void takeModesAgain() {
     isActive = 1;
 }
 
-template <typename F> void forEachTerminating(F f) {
-    for (int sig : terminatingSignals)
-        f(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
-        f(sig);
-}
-
 // While one handler runs, the terminating and stop signals wait, so that
 // none cuts the restoring of the terminal short.
 sigset_t handlerMask() {
-    sigset_t set;
-    sigemptyset(&set);
-    forEachTerminating([&](int sig) { sigaddset(&set, sig); });
+    sigset_t set = endsignals::terminatingSet();
     sigaddset(&set, SIGTSTP);
     return set;
 }
@@ -165,7 +151,7 @@ void onResize(int) {
 }
 
 void installHandlers() {
-    forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
+    endsignals::forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
     for (int sig : crashSignals)
         setHandler(sig, onCrash);
     setHandler(SIGTSTP, onStop);
@@ -176,7 +162,7 @@ void installHandlers() {
 
 void removeHandlers() {
     if (!handlersInstalled) return;
-    forEachTerminating([](int sig) { setHandler(sig, SIG_DFL); });
+    endsignals::forEachTerminating([](int sig) { setHandler(sig, SIG_DFL); });
     for (int sig : crashSignals)
         setHandler(sig, SIG_DFL);
     setHandler(SIGTSTP, SIG_DFL);
@@ -258,7 +244,7 @@ bool active() {
 }
 
 void catchTerminatingSignals() {
-    forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
+    endsignals::forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
 }
 
 void write(const std::string &bytes) {
@@ -304,14 +290,7 @@ void dieBy(int sig) {
     sigprocmask(SIG_BLOCK, &mask, nullptr);
     vpc::releaseReservedSpace(); // no copy half made keeps a reserve on the disk
     restoreModes();
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-    unblock(sig);
-    raise(sig);
-    _exit(128 + sig); // a signal that does not end the program by default
+    endsignals::dieBy(sig);
 }
 
 } // namespace frontend::terminal

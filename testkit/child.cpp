@@ -24,7 +24,7 @@ int64_t nowMs() {
 
 // In the child: the descriptors the options ask for, the environment, exec.
 [[noreturn]] void execChild(const std::vector<std::string> &argv, const ChildOptions &options,
-                            int outFd, int errFd) {
+                            const std::function<void()> &setup, int outFd, int errFd) {
     if (options.output != ChildOutput::inherit) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -33,6 +33,7 @@ int64_t nowMs() {
     }
     for (const std::string &e : options.env)
         putenv(strdup(e.c_str()));
+    if (setup) setup();
     std::vector<char *> args;
     for (const std::string &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
@@ -83,14 +84,15 @@ bool waitChild(pid_t pid, int64_t deadline, int *status) {
 
 } // namespace
 
-ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options) {
+ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options,
+                     const std::function<void()> &setup) {
     ChildResult r;
     bool capture = options.output == ChildOutput::capture;
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     if (capture && (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)) return r;
     pid_t pid = fork();
     if (pid < 0) return r;
-    if (pid == 0) execChild(argv, options, outPipe[1], errPipe[1]);
+    if (pid == 0) execChild(argv, options, setup, outPipe[1], errPipe[1]);
     int64_t deadline = options.timeoutMs > 0 ? nowMs() + options.timeoutMs : 0;
     bool inTime = true;
     if (capture) {
@@ -105,8 +107,10 @@ ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &o
     if (!waitChild(pid, inTime ? deadline : 0, &status) || !inTime) return r;
     if (WIFEXITED(status))
         r.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
+    else if (WIFSIGNALED(status)) {
         r.status = 128 + WTERMSIG(status);
+        r.signal = WTERMSIG(status);
+    }
     return r;
 }
 

@@ -4,6 +4,7 @@
 #ifndef TESTKIT_CHILD_H
 #define TESTKIT_CHILD_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,14 @@ struct ChildOptions {
 
 struct ChildResult {
     int status = -1; // exit status, 128 + signal; -1 when it could not start or was killed
+    int signal = 0;  // the signal that ended it (WIFSIGNALED), else 0
     std::string out, err;
 };
 
-// Runs argv (looked up on PATH) and waits for it to end.
-ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options = {});
+// Runs argv (looked up on PATH) and waits for it to end; setup, when
+// given, runs in the child just before exec (a resource limit).
+ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options = {},
+                     const std::function<void()> &setup = {});
 
 } // namespace testkit
 

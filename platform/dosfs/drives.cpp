@@ -86,9 +86,15 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
         // A CD-ROM drive takes an image file as its disc.
         image = err == ENOTDIR && kind == DriveKind::CdRom && stat(hostDir.c_str(), &st) == 0 &&
                 S_ISREG(st.st_mode);
+        // An empty file is a drive with no disc, as it is at run time; a
+        // file that cannot be read is refused as a directory would be.
         iso::IsoError e = iso::IsoError::None;
-        if (image && !iso::IsoImage::open(hostDir, &e, nullptr) && e == iso::IsoError::NotAnImage)
-            return fail(hostDir + ": not a directory or an ISO 9660 image");
+        std::string why;
+        if (image && st.st_size > 0 && !iso::IsoImage::open(hostDir, &e, &why)) {
+            if (e == iso::IsoError::NotAnImage)
+                return fail(hostDir + ": not a directory or an ISO 9660 image");
+            if (e == iso::IsoError::Io) return fail(hostDir + ": " + why);
+        }
         // A CD-ROM drive may have no disc in it; a hard disk must be there.
         if (err == ENOTDIR && !image) return fail(hostDir + ": not a directory");
         if (!image && (kind == DriveKind::FixedDisk || err != ENOENT))

@@ -71,7 +71,12 @@ std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *erro
         return fail(IsoError::NotAnImage, "not an ISO 9660 image (too short)");
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", h.fd);
+    errno = 0;
     h.iso = iso9660_open_ext(self, ISO_EXTENSION_NONE);
+    // The library opens the file again: out of descriptors is no verdict
+    // on the image.
+    if (!h.iso && (errno == EMFILE || errno == ENFILE))
+        return fail(IsoError::Io, std::strerror(errno));
     if (!h.iso) return fail(IsoError::NotAnImage, "not an ISO 9660 image");
     iso9660_pvd_t pvd;
     if (!iso9660_ifs_read_pvd(h.iso, &pvd))

@@ -2,9 +2,20 @@
 // on standard error before anything reaches the terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "tests/frontend/process.h"
+#include "tests/support/iso_builder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class CommandLine : public testing::Test {
   protected:
@@ -46,11 +57,66 @@ TEST_F(CommandLine, ErrorsExitWithStatus2) {
     }
 }
 
-TEST_F(CommandLine, MissingCdRomIsADriveWithoutDisc) {
-    // Accepted: the run only stops because there is no terminal.
-    fetest::Result r =
-        fetest::run({keldinst, "--drive", "C=" + dir, "--cdrom", "D=" + dir + "/nothing"});
-    EXPECT_EQ(r.err, "keldinst: standard input and output must be a terminal\n");
+// A missing path and an empty image are drives with no disc, as they are
+// at run time: accepted, the run only stops because there is no terminal.
+TEST_F(CommandLine, MissingCdRomOrEmptyImageIsADriveWithoutDisc) {
+    fetest::writeFile(dir + "/empty.iso", "");
+    for (const char *name : {"/nothing", "/empty.iso"}) {
+        fetest::Result r =
+            fetest::run({keldinst, "--drive", "C=" + dir, "--cdrom", std::string("D=") + dir + name});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, "keldinst: standard input and output must be a terminal\n") << name;
+    }
+}
+
+// An image that cannot be read is refused at start with the host's reason,
+// as an unreadable directory is; so is one that the descriptor limit keeps
+// from being opened, rather than being called no image.
+TEST_F(CommandLine, ImagesThatCannotBeOpened) {
+    // The image must be reachable by the user who cannot read it: in a
+    // directory of its own under /tmp, with a copy of keldinst there.
+    std::string open = fetest::makeTempDir("/tmp");
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    std::string image = open + "/sample.iso", program = open + "/keldinst";
+    std::string error;
+    ASSERT_TRUE(iso_test::buildImage(fetest::sourceDir() + "/samples/cd", image, {}, &error))
+        << error;
+    fs::copy_file(keldinst, program);
+    fs::create_directories(open + "/hd");
+    ASSERT_EQ(chmod((open + "/hd").c_str(), 0777), 0);
+    std::string unreadable = open + "/unreadable.iso";
+    fs::copy_file(image, unreadable);
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    const struct {
+        const char *what;
+        std::string image;
+        fetest::ChildSetup setup;
+        std::string err;
+    } cases[] = {
+        {"unreadable", unreadable,
+         [] {
+             // Root reads any file: the test runs as nobody then.
+             if (geteuid() != 0) return;
+             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                 _exit(126);
+         },
+         "keldinst: drive D: " + unreadable + ": Permission denied\n"},
+        {"descriptor limit", image,
+         [] {
+             struct rlimit rl = {4, 4};
+             setrlimit(RLIMIT_NOFILE, &rl);
+         },
+         "keldinst: drive D: " + image + ": Too many open files\n"},
+    };
+    for (auto &c : cases) {
+        fetest::Result r = fetest::run(
+            {program, "--keys", "y", "--drive", "C=" + open + "/hd", "--cdrom", "D=" + c.image}, {},
+            10000, c.setup);
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_TRUE(fs::is_empty(open + "/hd")) << c.what << ": the installer ran";
+    }
+    fetest::removeTree(open);
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
@@ -61,6 +127,34 @@ TEST_F(CommandLine, HelpAndVersion) {
     fetest::Result version = fetest::run({keldinst, "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "keldinst 1.0\n");
+}
+
+// A text that cannot be written is a failure, said in one line, with the
+// status of trouble (2), as the core utilities do: a full disk, a closed
+// output.
+TEST_F(CommandLine, HelpAndVersionThatCannotBeWritten) {
+    const struct {
+        const char *output;
+        std::string err;
+    } outputs[] = {
+        {"/dev/full", "keldinst: write error: No space left on device\n"},
+        {"", "keldinst: write error: Bad file descriptor\n"},
+    };
+    for (const char *option : {"--help", "--version"})
+        for (auto &o : outputs) {
+            std::string output = o.output;
+            fetest::Result r = fetest::run({keldinst, option}, {}, 10000, [output] {
+                if (output.empty()) {
+                    close(1);
+                } else {
+                    int fd = ::open(output.c_str(), O_WRONLY);
+                    dup2(fd, 1);
+                    close(fd);
+                }
+            });
+            EXPECT_EQ(r.status, 2) << option << " " << o.output;
+            EXPECT_EQ(r.err, o.err) << option << " " << o.output;
+        }
 }
 
 } // namespace

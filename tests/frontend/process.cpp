@@ -77,10 +77,53 @@ void writeFile(const std::string &path, const std::string &text) {
 }
 
 Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-           int timeoutMs) {
+           int timeoutMs, const ChildSetup &setup) {
     testkit::ChildResult c =
-        testkit::runChild(argv, {testkit::ChildOutput::capture, env, timeoutMs});
-    return {c.status, std::move(c.out), std::move(c.err)};
+        testkit::runChild(argv, {testkit::ChildOutput::capture, env, timeoutMs}, setup);
+    return {c.status, c.signal, std::move(c.out), std::move(c.err)};
+}
+
+Child::Child(const std::vector<std::string> &argv, int outFd, int errFd) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(outFd >= 0 ? outFd : devnull, 1);
+        dup2(errFd >= 0 ? errFd : devnull, 2);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Child::~Child() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Child::wait(int timeoutMs) {
+    if (ended_) return true;
+    uint64_t deadline = nowMs() + uint64_t(timeoutMs);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            if (WIFEXITED(status)) {
+                result_.status = WEXITSTATUS(status);
+            } else if (WIFSIGNALED(status)) {
+                result_.status = 128 + WTERMSIG(status);
+                result_.signal = WTERMSIG(status);
+            }
+            return true;
+        }
+        if (nowMs() >= deadline) return false;
+        sleepMs(5);
+    }
 }
 
 bool Tmux::available() {

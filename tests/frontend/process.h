@@ -4,6 +4,8 @@
 #ifndef TESTS_FRONTEND_PROCESS_H
 #define TESTS_FRONTEND_PROCESS_H
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,12 +25,35 @@ void writeFile(const std::string &path, const std::string &text);
 
 struct Result {
     int status = -1; // exit status, 128 + signal, -1 when it had to be killed
+    int signal = 0;  // the signal that ended it (WIFSIGNALED), else 0
     std::string out, err;
 };
+// What runs in the child just before exec: a resource limit, another
+// standard output, another user.
+using ChildSetup = std::function<void()>;
 // Runs argv with stdin from /dev/null; env entries "NAME=value" are added.
 // Killed after timeoutMs.
 Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-           int timeoutMs = 10000);
+           int timeoutMs = 10000, const ChildSetup &setup = {});
+
+// A child started with stdin from /dev/null and standard output and error
+// on the descriptors given (-1: /dev/null), for a test that acts while it
+// runs (a signal from outside).
+class Child {
+  public:
+    Child(const std::vector<std::string> &argv, int outFd = -1, int errFd = -1);
+    ~Child(); // kills and reaps a child still running
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+    pid_t pid() const { return pid_; }
+    // Waits at most timeoutMs for its end; false when it had not ended.
+    bool wait(int timeoutMs = 10000);
+    const Result &result() const { return result_; } // status and signal
+  private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    Result result_;
+};
 
 class Tmux {
   public:

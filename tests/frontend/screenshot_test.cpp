@@ -3,8 +3,12 @@
 // font's glyphs, in legend letters for the PC colours).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,6 +286,66 @@ TEST_F(Screenshot, EightLineCellsFor43And50RowsAndTheCga) {
                                                                "rrWWrWWr",
                                                            }))
             << rows;
+    }
+}
+
+// The names in the picture's directory, its own included: a temporary
+// file left behind shows here.
+std::set<std::string> namesIn(const std::string &dir) {
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// The last chunk of every PNG file; nothing may follow it.
+const std::string PNG_END("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+
+// A longer file that was there is replaced whole: none of its bytes are
+// left after the picture, and the name keeps its permissions.
+TEST_F(Screenshot, ReplacesALongerFileWhole) {
+    const std::string old(40000, 'x');
+    fetest::writeFile(png, old);
+    ASSERT_EQ(chmod(png.c_str(), 0640), 0);
+    fetest::Picture p = shot({"--keys", ""}, 3);
+    EXPECT_EQ(p.height, 400);
+    std::string bytes = fetest::readFile(png);
+    ASSERT_GT(bytes.size(), PNG_END.size());
+    EXPECT_LT(bytes.size(), old.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - PNG_END.size()), PNG_END) << "bytes after the picture";
+    EXPECT_EQ(fs::status(png).permissions(), fs::perms(0640));
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"cd", "hd", "shot.png"}));
+}
+
+// A picture that cannot be written after the run: one line with the host's
+// reason and status 5, not 2 (the command line was right and the installer
+// ran to its end); whatever the name held is still there, and no
+// temporary file is left. The picture fits the output buffer, so on
+// /dev/full the failure shows only when the file is flushed and closed.
+TEST_F(Screenshot, APictureThatCannotBeWritten) {
+    const std::string old(40000, 'o');
+    const struct {
+        std::string name;
+        rlim_t sizeLimit; // bytes; 0 for none
+        std::string err;
+    } cases[] = {
+        {"/dev/full", 0, "keldinst: /dev/full: No space left on device\n"},
+        {png, 2048, "keldinst: " + png + ": File too large\n"},
+    };
+    for (auto &c : cases) {
+        fetest::writeFile(png, old);
+        std::vector<std::string> argv = {keldinst,   "--cdrom", "D=" + cd,     "--drive",
+                                         "C=" + hd,  "--keys",  "n",           "--screenshot",
+                                         c.name};
+        rlim_t limit = c.sizeLimit;
+        fetest::Result r = fetest::run(argv, {}, 10000, [limit] {
+            struct rlimit rl = {limit, limit};
+            if (limit) setrlimit(RLIMIT_FSIZE, &rl);
+        });
+        EXPECT_EQ(r.status, 5) << c.name;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(fetest::readFile(png) == old) << c.name << ": the old file is not as it was";
+        EXPECT_EQ(namesIn(root), (std::set<std::string>{"cd", "hd", "shot.png"})) << c.name;
     }
 }
 

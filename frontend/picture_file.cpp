@@ -1,0 +1,129 @@
+// The file of --screenshot: a temporary file renamed over the name.
+#include "frontend/picture_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/end_signals.h"
+#include "frontend/screenshot.h"
+
+namespace frontend {
+
+namespace {
+
+// The mode a new file of the program gets: 0666 less the umask.
+mode_t newFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Terminating signals wait while the temporary name changes hands, so
+// that a file made is always one that a signal removes.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t set = endsignals::terminatingSet();
+        sigprocmask(SIG_BLOCK, &set, &before_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+  private:
+    sigset_t before_;
+};
+
+} // namespace
+
+PictureFile::~PictureFile() {
+    discard();
+}
+
+void PictureFile::discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (temp_.empty()) return;
+    SignalsHeld held;
+    unlink(temp_.c_str());
+    endsignals::removeOnDeath("");
+    temp_.clear();
+}
+
+bool PictureFile::open(const std::string &name, std::string *error) {
+    name_ = target_ = name;
+    struct stat st;
+    bool exists = stat(name.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ >= 0) return true;
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    char real[PATH_MAX];
+    if (exists && realpath(name.c_str(), real)) target_ = real;
+    size_t slash = target_.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string pattern = dir + "." + base + ".XXXXXX";
+    SignalsHeld held;
+    fd_ = mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd_ < 0) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    temp_ = pattern;
+    endsignals::removeOnDeath(temp_);
+    // The picture takes the place of the old file with its permissions.
+    fchmod(fd_, exists ? (st.st_mode & 07777) : newFileMode());
+    return true;
+}
+
+bool PictureFile::write(const vpc::ScreenView &view, std::string *error) {
+    FILE *out = fdopen(fd_, "wb");
+    if (out == nullptr) {
+        *error = name_ + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    fd_ = -1; // the stream's now
+    std::string why;
+    bool ok = writeScreenshot(view, out, &why);
+    if (ok && std::fflush(out) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    // On the disk before it replaces anything: a file system that fails
+    // only at write-back says so here.
+    if (ok && !temp_.empty() && fsync(fileno(out)) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (std::fclose(out) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && !temp_.empty()) {
+        SignalsHeld held;
+        if (rename(temp_.c_str(), target_.c_str()) == 0) {
+            endsignals::removeOnDeath("");
+            temp_.clear();
+        } else {
+            why = std::strerror(errno);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        *error = name_ + ": " + why;
+        discard();
+    }
+    return ok;
+}
+
+} // namespace frontend

@@ -1,0 +1,90 @@
+// keldinst on a pseudo-terminal that the test plays.
+#include "tests/frontend/pty_run.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace fetest {
+
+namespace {
+
+uint64_t nowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+}
+
+} // namespace
+
+PtyRun::PtyRun(const std::string &keldinst, const std::vector<std::string> &args,
+               const ChildSetup &setup) {
+    struct winsize ws = {25, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(keldinst.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        if (setup) setup();
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+}
+
+PtyRun::~PtyRun() {
+    if (pid_ > 0 && status_ < 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+}
+
+bool PtyRun::type(const std::string &bytes) {
+    return write(master_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+}
+
+bool PtyRun::waitFor(const std::string &text, size_t from, int timeoutMs) {
+    uint64_t end = nowMs() + uint64_t(timeoutMs);
+    while (out_.find(text, from) == std::string::npos) {
+        if (nowMs() >= end || !readSome(int(end - nowMs()))) return false;
+    }
+    return true;
+}
+
+int PtyRun::finish(int timeoutMs) {
+    uint64_t end = nowMs() + uint64_t(timeoutMs);
+    while (nowMs() < end && readSome(int(end - nowMs()))) {
+    }
+    int st = 0;
+    for (;;) {
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) break;
+        if (nowMs() >= end) return -1;
+        struct timespec ts = {0, 10000000};
+        nanosleep(&ts, nullptr);
+    }
+    signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return status_;
+}
+
+bool PtyRun::readSome(int timeoutMs) {
+    struct pollfd pfd = {master_, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false; // EIO: the program closed the terminal
+    out_.append(buf, size_t(n));
+    return true;
+}
+
+} // namespace fetest
