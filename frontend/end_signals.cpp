@@ -10,7 +10,7 @@
 
 namespace frontend::endsignals {
 
-const int terminating[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+const int terminating[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
                            SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
 const size_t terminatingCount = sizeof terminating / sizeof terminating[0];
 

@@ -280,7 +280,8 @@ std::string usageText() {
            "Exit status: 0 after a successful installation, 255 when it was refused,\n"
            "cancelled or failed, 2 for a wrong command line or no terminal, 3 when\n"
            "the keys of --keys ran out, 4 when the screen never showed the text of\n"
-           "--when.\n";
+           "--when, 5 when the picture could not be written (a file that was there\n"
+           "keeps what it held), 6 when memory ran out.\n";
 }
 
 std::string versionText() {

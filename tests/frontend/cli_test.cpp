@@ -62,8 +62,8 @@ TEST_F(CommandLine, ErrorsExitWithStatus2) {
 TEST_F(CommandLine, MissingCdRomOrEmptyImageIsADriveWithoutDisc) {
     fetest::writeFile(dir + "/empty.iso", "");
     for (const char *name : {"/nothing", "/empty.iso"}) {
-        fetest::Result r =
-            fetest::run({keldinst, "--drive", "C=" + dir, "--cdrom", std::string("D=") + dir + name});
+        fetest::Result r = fetest::run(
+            {keldinst, "--drive", "C=" + dir, "--cdrom", std::string("D=") + dir + name});
         EXPECT_EQ(r.status, 2) << name;
         EXPECT_EQ(r.err, "keldinst: standard input and output must be a terminal\n") << name;
     }
@@ -71,7 +71,9 @@ TEST_F(CommandLine, MissingCdRomOrEmptyImageIsADriveWithoutDisc) {
 
 // An image that cannot be read is refused at start with the host's reason,
 // as an unreadable directory is; so is one that the descriptor limit keeps
-// from being opened, rather than being called no image.
+// from being opened, rather than being called no image. The image is the
+// first drive mapped: its own descriptor is the last one the limit allows,
+// and the image library's second open of it fails.
 TEST_F(CommandLine, ImagesThatCannotBeOpened) {
     // The image must be reachable by the user who cannot read it: in a
     // directory of its own under /tmp, with a copy of keldinst there.
@@ -97,12 +99,13 @@ TEST_F(CommandLine, ImagesThatCannotBeOpened) {
          [] {
              // Root reads any file: the test runs as nobody then.
              if (geteuid() != 0) return;
-             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-                 _exit(126);
+             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
          },
          "keldinst: drive D: " + unreadable + ": Permission denied\n"},
         {"descriptor limit", image,
          [] {
+             for (int fd = 3; fd < 1024; fd++)
+                 close(fd);
              struct rlimit rl = {4, 4};
              setrlimit(RLIMIT_NOFILE, &rl);
          },
@@ -110,7 +113,7 @@ TEST_F(CommandLine, ImagesThatCannotBeOpened) {
     };
     for (auto &c : cases) {
         fetest::Result r = fetest::run(
-            {program, "--keys", "y", "--drive", "C=" + open + "/hd", "--cdrom", "D=" + c.image}, {},
+            {program, "--keys", "y", "--cdrom", "D=" + c.image, "--drive", "C=" + open + "/hd"}, {},
             10000, c.setup);
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;

@@ -76,8 +76,8 @@ void writeFile(const std::string &path, const std::string &text) {
     out << text;
 }
 
-Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-           int timeoutMs, const ChildSetup &setup) {
+Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env, int timeoutMs,
+           const ChildSetup &setup) {
     testkit::ChildResult c =
         testkit::runChild(argv, {testkit::ChildOutput::capture, env, timeoutMs}, setup);
     return {c.status, c.signal, std::move(c.out), std::move(c.err)};

@@ -334,9 +334,8 @@ TEST_F(Screenshot, APictureThatCannotBeWritten) {
     };
     for (auto &c : cases) {
         fetest::writeFile(png, old);
-        std::vector<std::string> argv = {keldinst,   "--cdrom", "D=" + cd,     "--drive",
-                                         "C=" + hd,  "--keys",  "n",           "--screenshot",
-                                         c.name};
+        std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd,      "--drive", "C=" + hd,
+                                         "--keys", "n",       "--screenshot", c.name};
         rlim_t limit = c.sizeLimit;
         fetest::Result r = fetest::run(argv, {}, 10000, [limit] {
             struct rlimit rl = {limit, limit};

@@ -313,7 +313,6 @@ TEST(ImageMapping, WhatIsNoImageIsRefused) {
         const char *reason;
     } cases[] = {
         {"notes.txt", vpc::DriveKind::CdRom, "notes.txt: not a directory or an ISO 9660 image"},
-        {"empty.iso", vpc::DriveKind::CdRom, "empty.iso: not a directory or an ISO 9660 image"},
         {"notes.txt", vpc::DriveKind::FixedDisk, "not a directory"},
     };
     for (const Case &c : cases) {
@@ -323,6 +322,9 @@ TEST(ImageMapping, WhatIsNoImageIsRefused) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+    // An empty file is no image but no disc, as it is at run time.
+    std::string error;
+    EXPECT_TRUE(vpc::mapDrive('E', dir + "/empty.iso", vpc::DriveKind::CdRom, &error)) << error;
     vpc::unmapAllDrives();
     fs::remove_all(dir);
 }
