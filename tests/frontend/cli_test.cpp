@@ -13,19 +13,33 @@
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZERS true
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_SANITIZERS true
+#endif
+#endif
+#ifndef UNDER_SANITIZERS
+#define UNDER_SANITIZERS false
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class CommandLine : public testing::Test {
   protected:
-    std::string keldinst, dir;
+    std::string keldinst, dir, reachable;
     void SetUp() override {
         keldinst = fetest::keldinstPath();
         if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
         dir = fetest::makeTempDir();
     }
-    void TearDown() override { fetest::removeTree(dir); }
+    void TearDown() override {
+        fetest::removeTree(dir);
+        fetest::removeTree(reachable);
+    }
 };
 
 TEST_F(CommandLine, ErrorsExitWithStatus2) {
@@ -77,7 +91,7 @@ TEST_F(CommandLine, MissingCdRomOrEmptyImageIsADriveWithoutDisc) {
 TEST_F(CommandLine, ImagesThatCannotBeOpened) {
     // The image must be reachable by the user who cannot read it: in a
     // directory of its own under /tmp, with a copy of keldinst there.
-    std::string open = fetest::makeTempDir("/tmp");
+    std::string open = reachable = fetest::makeTempDir("/tmp");
     ASSERT_EQ(chmod(open.c_str(), 0755), 0);
     std::string image = open + "/sample.iso", program = open + "/keldinst";
     std::string error;
@@ -92,17 +106,18 @@ TEST_F(CommandLine, ImagesThatCannotBeOpened) {
     const struct {
         const char *what;
         std::string image;
+        bool sanitizersCope; // the sanitizers' own checks need free descriptors
         fetest::ChildSetup setup;
         std::string err;
     } cases[] = {
-        {"unreadable", unreadable,
+        {"unreadable", unreadable, true,
          [] {
              // Root reads any file: the test runs as nobody then.
              if (geteuid() != 0) return;
              if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
          },
          "keldinst: drive D: " + unreadable + ": Permission denied\n"},
-        {"descriptor limit", image,
+        {"descriptor limit", image, !UNDER_SANITIZERS,
          [] {
              for (int fd = 3; fd < 1024; fd++)
                  close(fd);
@@ -111,7 +126,12 @@ TEST_F(CommandLine, ImagesThatCannotBeOpened) {
          },
          "keldinst: drive D: " + image + ": Too many open files\n"},
     };
+    std::string skipped;
     for (auto &c : cases) {
+        if (!c.sanitizersCope) {
+            skipped += c.what;
+            continue;
+        }
         fetest::Result r = fetest::run(
             {program, "--keys", "y", "--cdrom", "D=" + c.image, "--drive", "C=" + open + "/hd"}, {},
             10000, c.setup);
@@ -119,7 +139,9 @@ TEST_F(CommandLine, ImagesThatCannotBeOpened) {
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_TRUE(fs::is_empty(open + "/hd")) << c.what << ": the installer ran";
     }
-    fetest::removeTree(open);
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped << ": the sanitizers' checks of memory open pipes, which a limit "
+                     << "of four descriptors leaves none for (false reports)";
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
