@@ -302,7 +302,8 @@ std::set<std::string> namesIn(const std::string &dir) {
 const std::string PNG_END("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
 
 // A longer file that was there is replaced whole: none of its bytes are
-// left after the picture, and the name keeps its permissions.
+// left after the picture, and the name keeps its permissions; a symbolic
+// link keeps pointing where it did.
 TEST_F(Screenshot, ReplacesALongerFileWhole) {
     const std::string old(40000, 'x');
     fetest::writeFile(png, old);
@@ -315,6 +316,22 @@ TEST_F(Screenshot, ReplacesALongerFileWhole) {
     EXPECT_EQ(bytes.substr(bytes.size() - PNG_END.size()), PNG_END) << "bytes after the picture";
     EXPECT_EQ(fs::status(png).permissions(), fs::perms(0640));
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"cd", "hd", "shot.png"}));
+
+    // Through a symbolic link: the link stays, the file it names is
+    // replaced, and no temporary file is left beside either.
+    fs::create_directories(root + "/pictures");
+    std::string real = root + "/pictures/real.png";
+    fetest::writeFile(real, old);
+    fs::remove(png);
+    fs::create_symlink("pictures/real.png", png);
+    fetest::Result r = run({"--keys", "", "--screenshot", png});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(fs::is_symlink(png));
+    bytes = fetest::readFile(real);
+    ASSERT_GT(bytes.size(), PNG_END.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - PNG_END.size()), PNG_END);
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"cd", "hd", "pictures", "shot.png"}));
+    EXPECT_EQ(namesIn(root + "/pictures"), (std::set<std::string>{"real.png"}));
 }
 
 // A picture that cannot be written after the run: one line with the host's
