@@ -2,6 +2,7 @@
 // status, the cancellations, the same-drive box, the failures with the
 // progress window left under the final box, and the critical-error box of a
 // disk error inside the copy.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "input/keyboard.h"
+#include "input/sound.h"
 #include "installer/installer.h"
 #include "platform/api/dos.h"
 #include "platform/dosfs/faults.h"
@@ -418,6 +420,9 @@ TEST_P(CtrlCInTheCopy, LeavesTheScreenAndTheBreakState) {
         .ticks(BEEP_TICKS)
         .key(KEY_ENTER);
     EXPECT_EQ(run(), 0);
+    // One beep: the first Ctrl-C reached the box as a key.
+    std::vector<uint32_t> tones = m->tones();
+    EXPECT_EQ(std::count(tones.begin(), tones.end(), uint32_t(beepFreq)), 1);
     EXPECT_EQ(readFile(c + "/KELD/ONE.DAT"), readFile(source + "/ONE.DAT"));
     EXPECT_EQ(m->run([] { return dosGetBreak(); }), GetParam() ? 1 : 0);
 }
