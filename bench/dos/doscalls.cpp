@@ -64,7 +64,8 @@ extern "C" [[noreturn]] void programMain(void) {
     for (uint16_t i = 0; i < CALLS; i++)
         asm volatile("movw $0x4000, %%ax\n\tint $0x21"
                      :
-                     : "b"(uint32_t(nul)), "c"(0u), "d"(uint32_t(reinterpret_cast<uintptr_t>(&byte)))
+                     : "b"(uint32_t(nul)), "c"(0u),
+                       "d"(uint32_t(reinterpret_cast<uintptr_t>(&byte)))
                      : "eax", "memory");
     t2 = clockNow();
     say("write", perCall(t1 - t0), perCall(t2 - t1));
