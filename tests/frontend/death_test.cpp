@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,10 +57,14 @@ class KilledFromOutside : public testing::Test {
 };
 
 // The terminal is put back first (the terminal tests show that); then the
-// program dies of the signal itself.
+// program dies of the signal itself: one that ends it, one that dumps core
+// (none is written: the limit is 0), a crash, a real-time one.
 TEST_F(KilledFromOutside, InTheTerminalItDiesOfTheSignal) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) {
-        fetest::PtyRun run(keldinst, drives);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGQUIT, SIGSEGV, SIGRTMIN + 7}) {
+        fetest::PtyRun run(keldinst, drives, [] {
+            struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+        });
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor(TERMS_PROMPT)) << run.output();
         ASSERT_EQ(kill(run.pid(), sig), 0);
