@@ -57,13 +57,16 @@ struct LongCase {
 
 class StatusLength : public Status, public testing::WithParamInterface<size_t> {};
 
-// Up to 78 characters: a blank, the text and at least one blank. Longer
-// texts are cut at the last column and never spill onto the next row.
+// Up to 78 characters: a blank, the text and at least one blank, over a
+// row that a longer text filled before. Longer texts are cut at the last
+// column and never spill onto the next row.
 TEST_P(StatusLength, StaysOnItsRow) {
     size_t len = GetParam();
     std::string text(len, 'x');
+    std::string before(80, 'o');
     m.run([&] {
         setStatusLine(24, 0x70);
+        statusText(before.c_str());
         screen.textAttr = 0x07;
         screen.cellOffset = 24 * 160;
         vputs("row25");
