@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WidestButtonRow", "Sure?", 5, 25, 10, 22, 7, 37},
         LayoutCase{"LongestLineWins", "ab\nabcdefghijklmnopqrstuvwxyz0123\nabc", 1, 25, 9, 23, 9,
                    36},
+        LayoutCase{"LastLineOneLonger", "abcdefghijklmnopqrst\nabcdefghijklmnopqrstu", 0, 25, 9, 27,
+                   8, 27},
         LayoutCase{"TwentyLinesShowFifteen", numberedLines(20, false), 0, 25, 3, 33, 21, 16},
         LayoutCase{"FeedEndingFifteenthLineStops", numberedLines(15, true), 0, 25, 3, 33, 21, 16},
         LayoutCase{"TallScreen", "Installation Cancelled.", 0, 43, 19, 26, 7, 29}),
