@@ -80,6 +80,7 @@ class Program : public installer_test::InstallFixture {
         }
         EXPECT_EQ(m->cursorRow(), 1);
         EXPECT_EQ(m->cursorCol(), 1);
+        EXPECT_EQ(m->cursorShape() & 0x2000, 0) << "the cursor hidden at the DOS prompt";
     }
 };
 
