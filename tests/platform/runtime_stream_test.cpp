@@ -236,6 +236,28 @@ TEST_F(Streams, OpenFailures) {
     EXPECT_EQ(streamClose(nullptr), -1);
 }
 
+// The reset between runs (the fuzzers run the program many times in one
+// process) frees every record and forgets the error states.
+TEST_F(Streams, AResetForgetsEveryRecord) {
+    writeHost(c_ + "/A.TXT", "a");
+    std::vector<Stream *> open;
+    while (Stream *s = streamOpen("A.TXT", "rb"))
+        open.push_back(s);
+    ASSERT_GE(open.size(), 2u);
+    for (Stream *s : open)
+        EXPECT_EQ(streamWrite("x", 1, 1, s), 0u);
+    streamReset();
+    vpc::dosServiceReset(); // the handles go with the machine's reset
+    std::vector<Stream *> again;
+    while (Stream *s = streamOpen("A.TXT", "rb")) {
+        EXPECT_EQ(streamError(s), 0);
+        again.push_back(s);
+    }
+    EXPECT_EQ(again.size(), open.size());
+    for (Stream *s : again)
+        streamClose(s);
+}
+
 TEST_F(Streams, WrongDirectionSetsTheErrorState) {
     writeHost(c_ + "/A.TXT", "abc");
     Stream *in = streamOpen("A.TXT", "rb");
