@@ -104,6 +104,21 @@ TEST_F(IsoTest, LongPrimaryNamesAreListedAsRecorded) {
     EXPECT_EQ(describe(root), (std::vector<std::string>{"LONGFILENAME.TEXT -- 1"}));
 }
 
+// A name without an extension is recorded with a dot before its version
+// ("NOEXT.;1"); the dot is no part of the name.
+TEST_F(IsoTest, NamesWithoutAnExtensionLoseTheRecordedDot) {
+    writeHost(tree_ + "/NOEXT", "x");
+    writeHost(tree_ + "/DIR/INNER", "y");
+    auto image = openOk(makeImage());
+    ASSERT_TRUE(image);
+    std::vector<IsoEntry> root;
+    ASSERT_EQ(image->list({}, &root), IsoError::None);
+    EXPECT_EQ(describe(root), (std::vector<std::string>{"DIR d- 2048", "NOEXT -- 1"}));
+    std::vector<IsoEntry> dir;
+    ASSERT_EQ(image->list({"DIR"}, &dir), IsoError::None);
+    EXPECT_EQ(describe(dir), (std::vector<std::string>{"INNER -- 1"}));
+}
+
 TEST_F(IsoTest, MissingDirectoriesAreNotFound) {
     auto image = openOk(makeSampleImage());
     ASSERT_TRUE(image);
