@@ -238,6 +238,23 @@ TEST(Timer, TicksCall1ChOnlyWithInterruptsEnabled) {
     EXPECT_EQ(ticks, 3);
 }
 
+// A host that stalled (suspended, or stopped in a debugger) is not made
+// up for tick by tick: at most 1000 ticks come at once, the rest dropped.
+TEST(Timer, AStalledHostCatchesUpAThousandTicksAtMost) {
+    harness::Machine m;
+    static int ticks;
+    ticks = 0;
+    dosSetVector(0x1C, [](Regs *) { ticks++; });
+    uint32_t start = vpc::tickCount();
+    m.advanceTicks(5000);
+    (void)peekByte(0, 0);
+    EXPECT_EQ(ticks, 1000);
+    EXPECT_EQ(vpc::tickCount() - start, 1000u);
+    m.advanceTicks(2);
+    (void)peekByte(0, 0);
+    EXPECT_EQ(ticks, 1002) << "and on from there";
+}
+
 TEST(Timer, TickHandlerDoesNotNest) {
     harness::Machine m;
     static int depth, maxDepth;
@@ -331,8 +348,9 @@ TEST(KeyWords, CommonCharacters) {
     struct Case {
         char c;
         uint16_t word;
-    } cases[] = {{'y', 0x1579},  {'Y', 0x1559},  {'d', 0x2064},  {'E', 0x1245}, {'1', 0x0231},
-                 {'\r', 0x1C0D}, {0x1B, 0x011B}, {'\b', 0x0E08}, {' ', 0x3920}, {3, 0x2E03}};
+    } cases[] = {{'y', 0x1579}, {'Y', 0x1559},  {'d', 0x2064},  {'E', 0x1245},
+                 {'1', 0x0231}, {'\r', 0x1C0D}, {0x1B, 0x011B}, {'\b', 0x0E08},
+                 {' ', 0x3920}, {3, 0x2E03},    {1, 0x1E01},    {26, 0x2C1A}};
     for (const Case &c : cases)
         EXPECT_EQ(vpc::keyWordForChar(c.c), c.word) << int(c.c);
 }
