@@ -220,8 +220,11 @@ TEST_F(DosFind, ManySearchesAtOnceStayBounded) {
     for (FindRecord &r : recs)
         ASSERT_EQ(dosFindFirst("\\SRC\\*.*", 0, &r), 0);
     EXPECT_EQ(dosFindNext(&recs.front()), DOSERR_NO_MORE_FILES);
-    ASSERT_EQ(dosFindNext(&recs.back()), 0);
-    EXPECT_STREQ(recs.back().name, "B.DAT");
+    // The service keeps 32: the newest 32 each go on.
+    for (size_t i = recs.size() - 32; i < recs.size(); i++) {
+        ASSERT_EQ(dosFindNext(&recs[i]), 0) << i;
+        EXPECT_STREQ(recs[i].name, "B.DAT") << i;
+    }
 }
 
 } // namespace

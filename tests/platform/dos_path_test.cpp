@@ -246,6 +246,12 @@ TEST_F(DosPaths, CurrentDirectoryStaysWithinSixtyFourBytes) {
     EXPECT_EQ(dosChangeDir(".."), 0);
     EXPECT_EQ(dosChangeDir("XY"), DOSERR_PATH_NOT_FOUND); // 64: no room for the terminator
     EXPECT_EQ(currentDir(), path);
+    // Nor is a file reached through it.
+    uint16_t h = 0;
+    ASSERT_EQ(dosCreate("X\\FILE", 0, &h), 0);
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(dosCreate("XY\\FILE", 0, &h), DOSERR_PATH_NOT_FOUND);
+    EXPECT_EQ(dosOpen("XY\\FILE", 0, &h), DOSERR_PATH_NOT_FOUND);
     char buf[64];
     EXPECT_EQ(dosGetCurrentDir(0, buf), 0);
 }
