@@ -190,6 +190,19 @@ TEST_F(DosFind, RecordLayout) {
     EXPECT_EQ(rec->attributes, ATTR_DIRECTORY);
 }
 
+// The attribute a host file carries as an extended attribute gives hidden,
+// system and archive only: a value with other bits makes no directory,
+// volume label or read-only file of it.
+TEST_F(DosFind, StoredAttributesGiveOnlyTheirOwnBits) {
+    writeHost(c_ + "/SRC/ODD.DAT", "odd");
+    std::string path = c_ + "/SRC/ODD.DAT";
+    if (setxattr(path.c_str(), "user.dos.attrib", "0x3F", 4, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    FindRecord rec;
+    ASSERT_EQ(dosFindFirst("\\SRC\\ODD.DAT", ATTR_HIDDEN | ATTR_SYSTEM, &rec), 0);
+    EXPECT_EQ(rec.attributes, ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+}
+
 TEST_F(DosFind, SearchesGoOnIndependently) {
     FindRecord a, b;
     ASSERT_EQ(dosFindFirst("\\SRC\\*.*", 0, &a), 0);
