@@ -93,6 +93,21 @@ TEST_F(IsoTest, DatesComeFromTheRecords) {
     EXPECT_EQ(readme->time, SAMPLE_DOS_TIME);
 }
 
+// A recording time before DOS's dates begin shows as their first day.
+TEST_F(IsoTest, DatesBeforeNineteenEightyAreItsFirstDay) {
+    writeHost(tree_ + "/OLD.TXT", "old");
+    struct timespec times[2] = {{157766400, 0}, {157766400, 0}}; // 1 January 1975
+    ASSERT_EQ(utimensat(AT_FDCWD, (tree_ + "/OLD.TXT").c_str(), times, 0), 0);
+    auto image = openOk(makeImage());
+    ASSERT_TRUE(image);
+    std::vector<IsoEntry> root;
+    ASSERT_EQ(image->list({}, &root), IsoError::None);
+    const IsoEntry *old = named(root, "OLD.TXT");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->date, (1 << 5) | 1);
+    EXPECT_EQ(old->time, 0);
+}
+
 TEST_F(IsoTest, LongPrimaryNamesAreListedAsRecorded) {
     writeHost(tree_ + "/LONGFILENAME.TEXT", "x");
     ImageOptions o;
