@@ -41,15 +41,19 @@ struct XattrArgs {
     uint32_t flags;
 };
 
+struct AttributesState {
+    bool getxattratRefused = GETXATTRAT < 0;
+};
+AttributesState state;
+
 // The extended attribute attr of name under the open directory dirFd, not
 // following a link in the last step: its length, or -1 with errno.
 ssize_t entryXattr(int dirFd, const char *name, const char *attr, char *value, size_t size) {
-    static bool unavailable = GETXATTRAT < 0;
-    if (!unavailable) {
+    if (!state.getxattratRefused) {
         XattrArgs args{reinterpret_cast<uintptr_t>(value), uint32_t(size), 0};
         long n = syscall(GETXATTRAT, dirFd, name, AT_SYMLINK_NOFOLLOW, attr, &args, sizeof args);
         if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
-        unavailable = true; // an older kernel, or a filter refusing it
+        state.getxattratRefused = true; // an older kernel, or a filter refusing it
     }
     char path[64 + NAME_MAX];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
@@ -82,6 +86,10 @@ void setFileAttributes(int fd, uint8_t attrs) {
     char value[8];
     std::snprintf(value, sizeof value, "0x%02X", bits);
     fsetxattr(fd, DOS_ATTRIBUTE_XATTR, value, 4, 0);
+}
+
+void attributesReset() {
+    state = AttributesState{};
 }
 
 } // namespace dosimpl

@@ -29,6 +29,7 @@ uint8_t hostAttributes(int dirFd, const char *name, uint32_t mode);
 // Stores the hidden, system and archive bits of attrs on an open file
 // (nothing when none is set).
 void setFileAttributes(int fd, uint8_t attrs);
+void attributesReset(); // getxattrat is tried again
 
 } // namespace dosimpl
 

@@ -30,13 +30,9 @@ inline Outcome criticalError(uint8_t code, bool write) {
 // The outcome of a host errno; notFound is the DOS code for a missing entry.
 Outcome fromErrno(int err, bool write, int16_t notFound);
 
-// Counts an attempt of op on drive; when an injected fault hits it, true
-// with its kind in *kind.
-bool takeFault(FaultOp op, int drive, FaultKind *kind);
 // The outcome an injected fault gives op. A full disk in a write stores
 // nothing and reports no error: a short write.
 Outcome faultOutcome(FaultKind kind, FaultOp op);
-void faultsReset(); // clears the faults and the counts of attempts
 
 } // namespace vpc::dosimpl
 

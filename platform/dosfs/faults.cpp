@@ -1,7 +1,6 @@
 // Injected faults: a table of the faults tests and the fuzzer have asked
 // for, and the count of attempts of each call.
 #include "platform/dosfs/faults.h"
-#include "platform/dosfs/errors.h"
 #include "platform/host/vpc.h"
 
 namespace vpc {

@@ -57,6 +57,15 @@ void clearFaults();
 // Attempts of op made since the service was reset (for tests).
 int faultOpCount(FaultOp op);
 
+namespace dosimpl { // inside the service
+
+// Counts an attempt of op on drive; when an injected fault hits it, true
+// with its kind in *kind.
+bool takeFault(FaultOp op, int drive, FaultKind *kind);
+void faultsReset(); // clears the faults and the counts of attempts
+
+} // namespace dosimpl
+
 } // namespace vpc
 
 #endif

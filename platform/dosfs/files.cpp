@@ -47,21 +47,26 @@ struct Handle {
     uint64_t reservedEnd = 0;
 };
 
-Handle handles[HANDLE_COUNT];
-// The descriptor (plus one; 0 for none) of every handle with space
-// reserved beyond its end, for releaseReservedSpace, which a signal
-// handler may call at any moment.
-volatile sig_atomic_t reserving[HANDLE_COUNT];
-bool releaseAtExit = false; // releaseReservedSpace is registered with atexit
+struct FilesState {
+    Handle handles[HANDLE_COUNT];
+    // The descriptor (plus one; 0 for none) of every handle with space
+    // reserved beyond its end, for releaseReservedSpace, which a signal
+    // handler may call at any moment.
+    volatile sig_atomic_t reserving[HANDLE_COUNT] = {};
+};
+FilesState state;
+// releaseReservedSpace is registered with atexit: the process's, kept
+// across resets.
+bool releaseAtExit = false;
 
 Handle *lookupHandle(uint16_t h) {
-    if (h < FIRST_FILE_HANDLE || h >= HANDLE_COUNT || !handles[h].open) return nullptr;
-    return &handles[h];
+    if (h < FIRST_FILE_HANDLE || h >= HANDLE_COUNT || !state.handles[h].open) return nullptr;
+    return &state.handles[h];
 }
 
 int freeHandle() {
     for (int i = FIRST_FILE_HANDLE; i < HANDLE_COUNT; i++)
-        if (!handles[i].open) return i;
+        if (!state.handles[i].open) return i;
     return -1;
 }
 
@@ -81,9 +86,9 @@ const uint64_t RESERVE_STEP = 16u << 20;
 // twice.
 uint64_t takeLikelyCopySize() {
     for (int i = HANDLE_COUNT - 1; i >= FIRST_FILE_HANDLE; i--)
-        if (handles[i].open && handles[i].unreadSize > 0) {
-            uint64_t size = handles[i].unreadSize;
-            handles[i].unreadSize = 0;
+        if (state.handles[i].open && state.handles[i].unreadSize > 0) {
+            uint64_t size = state.handles[i].unreadSize;
+            state.handles[i].unreadSize = 0;
             return size;
         }
     return 0;
@@ -105,7 +110,7 @@ void reserveAhead(Handle *h, int slot, uint64_t end) {
     if (end + RESERVE_STEP / 2 < h->reservedEnd) return; // far enough ahead still
     uint64_t to = std::min(h->copySize, end + RESERVE_STEP);
     if (to <= h->reservedEnd || to > uint64_t(INT64_MAX)) return;
-    reserving[slot] = h->fd + 1;
+    state.reserving[slot] = h->fd + 1;
     if (!releaseAtExit) {
         std::atexit(releaseReservedSpace);
         releaseAtExit = true;
@@ -121,10 +126,10 @@ void reserveAhead(Handle *h, int slot, uint64_t end) {
 
 // Gives back the space reserved beyond what was written.
 void releaseReserve(Handle *h) {
-    int slot = int(h - handles);
-    if (h->fd < 0 || reserving[slot] == 0) return;
+    int slot = int(h - state.handles);
+    if (h->fd < 0 || state.reserving[slot] == 0) return;
     cutToSize(h->fd);
-    reserving[slot] = 0;
+    state.reserving[slot] = 0;
     h->copySize = 0;
 }
 
@@ -138,7 +143,7 @@ void release(Handle *h) {
 // none and imageFile. 0, with the handle in *handle.
 int16_t giveHandle(int slot, Fd *file, ImageFile imageFile, int drive, bool canRead, bool canWrite,
                    uint16_t *handle) {
-    Handle &h = handles[slot];
+    Handle &h = state.handles[slot];
     h.open = true;
     h.fd = file->release();
     h.imageFile = std::move(imageFile);
@@ -220,14 +225,14 @@ bool writeProtected(int drive) {
 } // namespace
 
 void filesReset() {
-    for (Handle &h : handles)
+    for (Handle &h : state.handles)
         release(&h);
 }
 
 } // namespace vpc::dosimpl
 
 void vpc::releaseReservedSpace() {
-    for (volatile sig_atomic_t &fd : dosimpl::reserving)
+    for (volatile sig_atomic_t &fd : dosimpl::state.reserving)
         if (fd > 0) dosimpl::cutToSize(fd - 1);
 }
 
@@ -292,8 +297,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     });
     if (err) return err;
     giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0, handle);
-    handles[slot].size = size;
-    if (access == 0) handles[slot].unreadSize = size;
+    state.handles[slot].size = size;
+    if (access == 0) state.handles[slot].unreadSize = size;
     return 0;
 }
 
@@ -343,8 +348,8 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     });
     if (err) return err;
     giveHandle(slot, &file, ImageFile{}, t.path.drive, true, true, handle);
-    handles[slot].copySize = takeLikelyCopySize();
-    reserveAhead(&handles[slot], slot, 0);
+    state.handles[slot].copySize = takeLikelyCopySize();
+    reserveAhead(&state.handles[slot], slot, 0);
     return 0;
 }
 

@@ -28,9 +28,12 @@ struct Search {
     size_t next = 0;
 };
 
-Search searches[SEARCH_SLOTS];
-uint32_t nextSerial = 1;
-uint32_t useClock = 0;
+struct FindState {
+    Search searches[SEARCH_SLOTS];
+    uint32_t nextSerial = 1;
+    uint32_t useClock = 0;
+};
+FindState state;
 
 void putWord(uint8_t *p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -50,8 +53,8 @@ uint32_t getLong(const uint8_t *p) {
 int takeSlot() {
     int oldest = 0;
     for (int i = 0; i < SEARCH_SLOTS; i++) {
-        if (!searches[i].active) return i;
-        if (searches[i].lastUse < searches[oldest].lastUse) oldest = i;
+        if (!state.searches[i].active) return i;
+        if (state.searches[i].lastUse < state.searches[oldest].lastUse) oldest = i;
     }
     return oldest;
 }
@@ -71,12 +74,12 @@ void fillRecord(FindRecord *rec, int slot, const Search &s, const HostEntry &e) 
 
 // Hands out the next entry of slot, or ends the search.
 int16_t deliver(FindRecord *rec, int slot) {
-    Search &s = searches[slot];
+    Search &s = state.searches[slot];
     if (s.next >= s.entries.size()) {
         s = Search{};
         return DOSERR_NO_MORE_FILES;
     }
-    s.lastUse = ++useClock;
+    s.lastUse = ++state.useClock;
     fillRecord(rec, slot, s, s.entries[s.next++]);
     return 0;
 }
@@ -91,10 +94,7 @@ bool wanted(const HostEntry &e, uint16_t mask) {
 } // namespace
 
 void searchesReset() {
-    for (Search &s : searches)
-        s = Search{};
-    nextSerial = 1;
-    useClock = 0;
+    state = FindState{};
 }
 
 } // namespace vpc::dosimpl
@@ -142,10 +142,10 @@ int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) 
     // Volume labels are never reported: the drives have none.
     if (found.empty()) return DOSERR_NO_MORE_FILES;
     int slot = takeSlot();
-    Search &s = searches[slot];
+    Search &s = state.searches[slot];
     s = Search{};
     s.active = true;
-    s.serial = nextSerial++;
+    s.serial = state.nextSerial++;
     s.drive = p.drive;
     s.entries = std::move(found);
     return deliver(rec, slot);
@@ -155,17 +155,17 @@ int16_t dosFindNext(FindRecord *rec) {
     enterCall();
     if (!rec || rec->reserved[0] != RECORD_MAGIC) return DOSERR_NO_MORE_FILES;
     int slot = rec->reserved[2] | rec->reserved[3] << 8;
-    if (slot >= SEARCH_SLOTS || !searches[slot].active ||
-        searches[slot].serial != getLong(rec->reserved + 4))
+    if (slot >= SEARCH_SLOTS || !state.searches[slot].active ||
+        state.searches[slot].serial != getLong(rec->reserved + 4))
         return DOSERR_NO_MORE_FILES;
-    int drive = searches[slot].drive;
+    int drive = state.searches[slot].drive;
     int16_t err = dosAttempts(FaultOp::FindNext, drive, [&] {
         if (!drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
         return checkMedium(drive, false); // the medium is still there
     });
     if (err) return err;
     // The slot may have been taken over while the critical-error handler ran.
-    if (!searches[slot].active || searches[slot].serial != getLong(rec->reserved + 4))
+    if (!state.searches[slot].active || state.searches[slot].serial != getLong(rec->reserved + 4))
         return DOSERR_NO_MORE_FILES;
     return deliver(rec, slot);
 }

@@ -129,7 +129,6 @@ void noticesNewCall() {
 
 void wantNotices(bool on) {
     state.wanted = on;
-    if (!on) giveUp();
 }
 
 void noticesReset() {

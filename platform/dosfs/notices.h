@@ -37,7 +37,8 @@ void takeNotices(bool force = false);
 // A new DOS call (or a retry after a critical error): notices are read
 // again at the next takeNotices.
 void noticesNewCall();
-// Whether notices are wanted at all (on unless turned off).
+// Whether notices are wanted at all (on unless turned off); a descriptor
+// already open stays until the reset that turning them off makes.
 void wantNotices(bool on);
 // Closes the descriptor and tells the subscribers all is lost.
 void noticesReset();

@@ -1,8 +1,9 @@
-// An installation from a CD whose file system answers every read with at
-// most 4096 bytes (a FUSE pass-through, as network file systems and
-// user-space CD mounts may behave): a short read in the middle of a file
-// is not its end, and every byte arrives. Skipped, with the reason, where
-// no FUSE file system can be mounted.
+// A CD on a FUSE pass-through. One that answers every read with at most
+// 4096 bytes (as network file systems and user-space CD mounts may): a
+// short read in the middle of a file is not its end, and every byte of an
+// installation arrives. One whose changes the kernel is not told of: they
+// are seen at the next call. Skipped, with the reason, where no FUSE file
+// system can be mounted.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -46,7 +47,9 @@ void pause(long ms) {
 // lives; why() says what kept it from mounting.
 class ShortReadMount {
   public:
-    ShortReadMount(const std::string &source, const std::string &mountPoint) : at_(mountPoint) {
+    ShortReadMount(const std::string &source, const std::string &mountPoint,
+                   const char *options = nullptr)
+        : at_(mountPoint) {
         if (!shortReadFs) {
             why_ = "built without libfuse3";
             return;
@@ -66,8 +69,12 @@ class ShortReadMount {
         if (pid_ == 0) {
             int null = open("/dev/null", O_WRONLY);
             if (null >= 0) dup2(null, STDOUT_FILENO);
-            execl(shortReadFs, shortReadFs, source.c_str(), at_.c_str(),
-                  static_cast<char *>(nullptr));
+            if (options)
+                execl(shortReadFs, shortReadFs, source.c_str(), at_.c_str(), "-o", options,
+                      static_cast<char *>(nullptr));
+            else
+                execl(shortReadFs, shortReadFs, source.c_str(), at_.c_str(),
+                      static_cast<char *>(nullptr));
             _exit(127);
         }
         // Mounted once the mount point is on another device; at most 10 s.
@@ -151,6 +158,56 @@ TEST(ShortReads, AFileIsInstalledWholeFromAFileSystemOfShortReads) {
     }
     EXPECT_EQ(readFile(root + "/hd/KELD/BIG.DAT"), big);
     EXPECT_EQ(readFile(root + "/hd/KELD/SMALL.DAT"), small);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// A file system whose changes this machine's kernel is not told of (the
+// pass-through, as a network file system): a change made beneath it is
+// seen at the next call all the same, a name made there and the disc
+// taken out. Attributes are not cached here, as on a network mount whose
+// server is asked every time.
+TEST(ShortReads, ChangesTheKernelIsNotToldOfAreSeenAtTheNextCall) {
+    std::string root = harness::makeTempDir("unannounced");
+    ASSERT_FALSE(root.empty());
+    fs::create_directories(root + "/cd/KELDINST");
+    fs::create_directories(root + "/mnt");
+    fs::create_directories(root + "/hd");
+    writeFile(root + "/cd/KELDINST/game.dat", {'o', 'l', 'd'});
+    {
+        ShortReadMount mount(root + "/cd", root + "/mnt",
+                             "attr_timeout=0,entry_timeout=0,negative_timeout=0");
+        if (!mount.mounted()) {
+            fs::remove_all(root);
+            GTEST_SKIP() << "no FUSE file system here: " << mount.why();
+        }
+        vpc::unmapAllDrives();
+        std::string error;
+        ASSERT_TRUE(vpc::mapDrive('C', root + "/hd", vpc::DriveKind::FixedDisk, &error)) << error;
+        ASSERT_TRUE(vpc::mapDrive('E', root + "/mnt", vpc::DriveKind::CdRom, &error)) << error;
+        {
+            harness::Machine m;
+            auto read = [](const char *path, int16_t *err) {
+                uint16_t h, done = 0;
+                char buf[16];
+                *err = dosOpen(path, 0, &h);
+                if (*err) return std::string();
+                dosRead(h, buf, sizeof buf, &done);
+                dosClose(h);
+                return std::string(buf, done);
+            };
+            int16_t err = 0;
+            for (int i = 0; i < 6; i++)
+                EXPECT_EQ(m.run([&] { return read("E:\\KELDINST\\GAME.DAT", &err); }), "old");
+            writeFile(root + "/cd/KELDINST/new.dat", {'n', 'e', 'w'});
+            EXPECT_EQ(m.run([&] { return read("E:\\KELDINST\\NEW.DAT", &err); }), "new");
+            EXPECT_EQ(err, 0);
+            fs::rename(root + "/cd/KELDINST", root + "/away"); // the disc taken out
+            m.run([&] { return read("E:\\KELDINST\\GAME.DAT", &err); });
+            EXPECT_EQ(err, DOSERR_FAIL_ON_INT24) << "no critical error: the disc was not missed";
+        }
+        vpc::unmapAllDrives();
+    }
     std::error_code ec;
     fs::remove_all(root, ec);
 }

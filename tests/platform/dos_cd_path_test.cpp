@@ -131,15 +131,19 @@ INSTANTIATE_TEST_SUITE_P(Changes, CdPath,
                                     (std::get<1>(info.param) ? "_Notices" : "_NoNotices");
                          });
 
-// A file system mounted over the path is another disc (here an empty one,
-// so no disc), and unmounted the first again. In a child process with a
-// mount namespace of its own, so that the mount binds nothing else; where
-// mounts cannot be made, skipped.
+// A file system mounted over the path is another disc: an empty one is no
+// disc, one with files the new disc, down to a directory of the old disc
+// that was held open; unmounted, the first disc is back. In a child
+// process with a mount namespace of its own, so that the mount binds
+// nothing else; where mounts cannot be made, skipped.
 class CdPathMount : public DosTest {};
 
 TEST_F(CdPathMount, AMountOverThePathIsSeenAtTheNextCall) {
     std::string cd = map('E', vpc::DriveKind::CdRom, true, "cd");
     writeHost(cd + "/GAME.DAT", "first disc");
+    // A name in lower case is looked up in its directory, which is then
+    // held open.
+    writeHost(cd + "/KELDINST/game.dat", "first disc");
     hookCriticalErrors();
     fflush(nullptr);
     pid_t child = fork();
@@ -147,23 +151,28 @@ TEST_F(CdPathMount, AMountOverThePathIsSeenAtTheNextCall) {
     if (child == 0) {
         if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
             _exit(77);
-        auto read = [] {
+        auto read = [](const char *path) {
             uint16_t h, done = 0;
             char buf[32];
-            if (dosOpen("E:\\GAME.DAT", 0, &h) != 0) return std::string("no disc");
+            if (dosOpen(path, 0, &h) != 0) return std::string("no disc");
             dosRead(h, buf, sizeof buf, &done);
             dosClose(h);
             return std::string(buf, done);
         };
         for (int i = 0; i < 12; i++)
-            if (read() != "first disc") _exit(10);
+            if (read("E:\\GAME.DAT") != "first disc" ||
+                read("E:\\KELDINST\\GAME.DAT") != "first disc")
+                _exit(10);
         if (mount("tmpfs", cd.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
         critical_.answers = {FAIL};
-        if (read() != "no disc") _exit(12);
+        if (read("E:\\GAME.DAT") != "no disc") _exit(12);
         if (critical_.calls.size() != 1 || critical_.calls[0].x.di != 2) _exit(13);
-        umount2(cd.c_str(), MNT_DETACH);
         critical_.answers.clear();
-        if (read() != "first disc") _exit(14);
+        writeHost(cd + "/KELDINST/game.dat", "mounted disc");
+        if (read("E:\\KELDINST\\GAME.DAT") != "mounted disc") _exit(14);
+        umount2(cd.c_str(), MNT_DETACH);
+        if (read("E:\\GAME.DAT") != "first disc") _exit(15);
+        if (read("E:\\KELDINST\\GAME.DAT") != "first disc") _exit(16);
         _exit(0);
     }
     int status = 0;

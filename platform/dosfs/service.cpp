@@ -1,5 +1,5 @@
-// The drive table: letters mapped to host directories, the current drive,
-// and the reset of the whole DOS file service.
+// The service as a whole: letters mapped to host directories, the current
+// drive, and the reset of the whole DOS file service.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dosfs/attributes.h"
 #include "platform/dosfs/call.h"
 #include "platform/dosfs/dircache.h"
 #include "platform/dosfs/disc.h"
@@ -139,6 +140,7 @@ void dosServiceReset() {
     imagesReset();
     discsForget();
     hostfsReset();
+    attributesReset();
     faultsReset();
     callReset();
     for (Drive &d : drives)
