@@ -8,7 +8,10 @@ namespace detail {
 namespace {
 const uint16_t BUF_START = 0x1E; // offsets in the BIOS data area
 const uint16_t BUF_END = 0x3E;
-bool breakPending = false;
+struct KeyboardState {
+    bool breakPending = false; // Ctrl-Break pressed, its interrupt still to come
+};
+KeyboardState state;
 
 uint16_t head() {
     return bdaWord(0x1A);
@@ -38,7 +41,7 @@ bool store(uint16_t word) {
 } // namespace
 
 void keyboardPowerOn() {
-    breakPending = false;
+    state = KeyboardState{};
     setBdaWord(0x1A, BUF_START);
     setBdaWord(0x1C, BUF_START);
     setBdaWord(0x80, BUF_START);
@@ -46,8 +49,8 @@ void keyboardPowerOn() {
 }
 
 void deliverKeyboard() {
-    if (!breakPending) return;
-    breakPending = false;
+    if (!state.breakPending) return;
+    state.breakPending = false;
     // What the keyboard interrupt does on Ctrl-Break.
     setBdaWord(0x1A, BUF_START);
     setBdaWord(0x1C, BUF_START);
@@ -94,7 +97,7 @@ bool pressKey(uint16_t word) {
 }
 
 void pressCtrlBreak() {
-    breakPending = true;
+    state.breakPending = true;
 }
 
 bool takeKey(uint16_t word) {

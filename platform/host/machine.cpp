@@ -23,6 +23,9 @@ InterruptHandler vectors[256];
 bool inService[256];
 int idleCount = 0;
 WaitReason idleReason = WaitReason::Key;
+// Whether mem has been written since the process began (kept across power
+// cycles, as the memory is).
+bool memoryUsed = false;
 const int IDLE_POLLS = 32; // empty polls in a row before the machine sleeps
 
 void defaultCtrlC(Regs *) {
@@ -67,9 +70,8 @@ void powerOn(const MachineConfig &config, Driver *drv) {
     idleCount = 0;
     // The memory starts as zeros; only a machine used before is cleared,
     // so that a single run does not touch every page of it.
-    static bool used = false;
-    if (used) std::memset(mem, 0, sizeof mem);
-    used = true;
+    if (memoryUsed) std::memset(mem, 0, sizeof mem);
+    memoryUsed = true;
     for (int i = 0; i < 256; i++) {
         vectors[i] = nullptr;
         inService[i] = false;

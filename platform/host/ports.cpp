@@ -12,11 +12,14 @@ namespace vpc {
 namespace detail {
 
 namespace {
-std::vector<PortWrite> writes;
+struct PortsState {
+    std::vector<PortWrite> writes;
+};
+PortsState state;
 } // namespace
 
 void portsPowerOn() {
-    writes.clear();
+    state = PortsState{};
 }
 
 } // namespace detail
@@ -24,11 +27,11 @@ void portsPowerOn() {
 using namespace detail;
 
 const std::vector<PortWrite> &portWrites() {
-    return writes;
+    return state.writes;
 }
 
 void clearPortWrites() {
-    writes.clear();
+    state.writes.clear();
 }
 
 } // namespace vpc
@@ -51,7 +54,7 @@ uint8_t inPort(uint16_t port) {
 
 void outPort(uint16_t port, uint8_t value) {
     deliveryPoint();
-    writes.push_back({port, value});
+    state.writes.push_back({port, value});
     switch (port) {
     case 0x43:
         timerControl(value);

@@ -15,15 +15,17 @@ const uint64_t PIT_HZ = 1193182;
 const uint64_t TICK_NS = 65536ull * 1000000000ull / PIT_HZ;
 const uint64_t MAX_CATCH_UP = 1000; // ticks delivered at one point at most
 
-uint64_t delivered = 0; // ticks delivered since power-on
-uint64_t presentedAt = ~0ull;
-uint32_t lastRead = 0xFFFFFFFF;
-bool inTimer = false;
-
-uint8_t port61 = 0x30;
-uint16_t divisor = 0;
-bool expectHigh = false;
-uint32_t soundingHz = 0;
+struct TimerState {
+    uint64_t delivered = 0; // ticks delivered since power-on
+    uint64_t presentedAt = ~0ull;
+    uint32_t lastRead = 0xFFFFFFFF;
+    bool inTimer = false;
+    uint8_t port61 = 0x30;
+    uint16_t divisor = 0;
+    bool expectHigh = false;
+    uint32_t soundingHz = 0;
+};
+TimerState state;
 
 uint32_t count() {
     return uint32_t(bdaWord(0x6C)) | uint32_t(bdaWord(0x6E)) << 16;
@@ -35,16 +37,16 @@ void setCount(uint32_t c) {
 
 void updateSound() {
     uint32_t hz = 0;
-    if ((port61 & 3) == 3) hz = uint32_t(PIT_HZ / (divisor ? divisor : 65536));
-    if (hz != soundingHz) {
-        soundingHz = hz;
+    if ((state.port61 & 3) == 3) hz = uint32_t(PIT_HZ / (state.divisor ? state.divisor : 65536));
+    if (hz != state.soundingHz) {
+        state.soundingHz = hz;
         driver()->sound(hz);
     }
 }
 } // namespace
 
 uint64_t nextTickNs() {
-    return bootNs() + (delivered + 1) * TICK_NS;
+    return bootNs() + (state.delivered + 1) * TICK_NS;
 }
 
 void timerPowerOn() {
@@ -61,32 +63,25 @@ void timerPowerOn() {
     }
     setCount(start);
     mem[0x470] = 0;
-    delivered = 0;
-    presentedAt = ~0ull;
-    lastRead = 0xFFFFFFFF;
-    inTimer = false;
-    port61 = 0x30;
-    divisor = 0;
-    expectHigh = false;
-    soundingHz = 0;
+    state = TimerState{};
 }
 
 void deliverTimer() {
-    if (inTimer) return;
+    if (state.inTimer) return;
     // Asked at every delivery point: before the next tick is due, one
     // comparison answers.
     uint64_t now = driver()->nowNs();
     if (now < nextTickNs()) return;
     uint64_t due = (now - bootNs()) / TICK_NS;
-    if (due <= delivered) return;
-    if (due - delivered > MAX_CATCH_UP)
-        delivered = due - MAX_CATCH_UP; // a stalled host: drop what is long past
-    inTimer = true;
+    if (due <= state.delivered) return;
+    if (due - state.delivered > MAX_CATCH_UP)
+        state.delivered = due - MAX_CATCH_UP; // a stalled host: drop what is long past
+    state.inTimer = true;
     struct Leave {
-        ~Leave() { inTimer = false; }
+        ~Leave() { state.inTimer = false; }
     } leave;
-    while (delivered < due) {
-        delivered++;
+    while (state.delivered < due) {
+        state.delivered++;
         uint32_t c = count() + 1;
         if (c >= TICKS_PER_DAY) {
             c = 0;
@@ -96,8 +91,8 @@ void deliverTimer() {
         Regs r{};
         raiseInterrupt(0x1C, &r); // the timer interrupt calls 1Ch
     }
-    if (presentedAt != delivered) {
-        presentedAt = delivered;
+    if (state.presentedAt != state.delivered) {
+        state.presentedAt = state.delivered;
         driver()->present(screenView());
     }
 }
@@ -110,11 +105,11 @@ void timeService(Regs *r) {
         r->x.dx = uint16_t(c);
         r->h.al = mem[0x470];
         mem[0x470] = 0;
-        if (c == lastRead)
+        if (c == state.lastRead)
             idlePoll(WaitReason::Time);
         else
             markActivity();
-        lastRead = c;
+        state.lastRead = c;
         break;
     }
     case 0x01:
@@ -127,25 +122,25 @@ void timeService(Regs *r) {
 }
 
 uint8_t speakerGate() {
-    return port61;
+    return state.port61;
 }
 
 void setSpeakerGate(uint8_t value) {
-    port61 = value;
+    state.port61 = value;
     updateSound();
 }
 
 void timerControl(uint8_t value) {
     if ((value & 0xC0) == 0x80) // counter 2: its low byte comes first
-        expectHigh = false;
+        state.expectHigh = false;
 }
 
 void timerCounter2(uint8_t value) {
-    if (expectHigh)
-        divisor = uint16_t((divisor & 0x00FF) | value << 8);
+    if (state.expectHigh)
+        state.divisor = uint16_t((state.divisor & 0x00FF) | value << 8);
     else
-        divisor = uint16_t((divisor & 0xFF00) | value);
-    expectHigh = !expectHigh;
+        state.divisor = uint16_t((state.divisor & 0xFF00) | value);
+    state.expectHigh = !state.expectHigh;
     updateSound();
 }
 
@@ -160,7 +155,7 @@ uint64_t tickPeriodNs() {
     return TICK_NS;
 }
 uint32_t speakerHz() {
-    return soundingHz;
+    return state.soundingHz;
 }
 
 } // namespace vpc

@@ -11,12 +11,15 @@
 namespace vpc::detail {
 
 namespace {
-int statusReadsInFrame = 0; // reads of the status port in this frame
-bool retraceShown = false;  // what the last read of the status port showed
-bool paced = false;         // a retrace began with interrupts masked, untouched
-uint32_t statusReadCount = 0;
-uint32_t accessCount = 0;
-uint32_t unpacedCount = 0;
+struct VideoState {
+    int statusReadsInFrame = 0; // reads of the status port in this frame
+    bool retraceShown = false;  // what the last read of the status port showed
+    bool paced = false;         // a retrace began with interrupts masked, untouched
+    uint32_t statusReadCount = 0;
+    uint32_t accessCount = 0;
+    uint32_t unpacedCount = 0;
+};
+VideoState state;
 const int DISPLAY_READS = 3;
 const int FRAME_READS = 5;
 
@@ -141,10 +144,7 @@ uint32_t videoBase() {
 }
 
 void videoPowerOn() {
-    statusReadsInFrame = 0;
-    retraceShown = false;
-    paced = false;
-    statusReadCount = accessCount = unpacedCount = 0;
+    state = VideoState{};
     bool mono = adapterIsMono();
     setBdaWord(0x10, uint16_t(0x0001 | equipmentVideoBits())); // a diskette drive, the display
     mem[0x449] = mono ? 7 : (cols() == 40 ? 1 : 3);
@@ -208,11 +208,11 @@ void videoService(Regs *r) {
 }
 
 uint8_t retraceStatus() {
-    statusReadCount++;
-    bool inRetrace = statusReadsInFrame >= DISPLAY_READS;
-    statusReadsInFrame = (statusReadsInFrame + 1) % FRAME_READS;
-    if (inRetrace && !retraceShown) paced = !interruptsEnabled();
-    retraceShown = inRetrace;
+    state.statusReadCount++;
+    bool inRetrace = state.statusReadsInFrame >= DISPLAY_READS;
+    state.statusReadsInFrame = (state.statusReadsInFrame + 1) % FRAME_READS;
+    if (inRetrace && !state.retraceShown) state.paced = !interruptsEnabled();
+    state.retraceShown = inRetrace;
     uint8_t bit = inRetrace ? 1 : 0;
     return uint8_t(bit | bit << 3); // bit 0 display enable, bit 3 vertical
 }
@@ -220,9 +220,9 @@ uint8_t retraceStatus() {
 void videoAccess(uint32_t address) {
     uint32_t base = videoBase();
     if (address < base || address >= base + 0x8000) return;
-    accessCount++;
-    if (!paced || interruptsEnabled() || !retraceShown) unpacedCount++;
-    paced = false;
+    state.accessCount++;
+    if (!state.paced || interruptsEnabled() || !state.retraceShown) state.unpacedCount++;
+    state.paced = false;
 }
 
 } // namespace vpc::detail
@@ -230,7 +230,7 @@ void videoAccess(uint32_t address) {
 namespace vpc {
 
 VideoPacing videoPacing() {
-    return {detail::statusReadCount, detail::accessCount, detail::unpacedCount};
+    return {detail::state.statusReadCount, detail::state.accessCount, detail::state.unpacedCount};
 }
 
 } // namespace vpc
