@@ -4,13 +4,14 @@
 // 500 files of 4 KB, from a CD-ROM folder to the hard disk. Each session
 // first runs DOSCALLS.COM, the time the platform adds to a DOS call.
 //
-//   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--dosbox[=CYCLES]] [--dosbox-only]
+//   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--cycles=CYCLES] [--dosbox] [--dosbox-only]
 //
-// Runs the project's DOSBox (the emulators package of tests/dosbox, at
-// cycles=max); with --dosbox also the dosbox program found on the PATH,
-// headless, at fixed CYCLES (default 20000), and with --dosbox-only that
-// alone. Prints the median times of TURNS turns (default 5) and their
-// ratio for each tree.
+// Runs the project's DOSBox (the emulators package of tests/dosbox); with
+// --dosbox also the dosbox program found on the PATH, headless, and with
+// --dosbox-only that alone. Both at fixed CYCLES a millisecond (default
+// 20000; "max" for as fast as the host goes, whose times vary with the
+// host's load). Prints the median times of TURNS turns (default 5) and
+// their ratio for each tree.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -21,8 +22,10 @@ const args = process.argv.slice(2);
 const build = path.resolve(args.find((a) => !a.startsWith("--") && !/^\d+$/.test(a)) || "build");
 const turns = Number(args.find((a) => /^\d+$/.test(a)) || 5);
 const nativeOnly = args.includes("--dosbox-only");
-const nativeArg = nativeOnly ? "--dosbox" : args.find((a) => a.startsWith("--dosbox"));
-const nativeCycles = nativeArg && nativeArg.includes("=") ? nativeArg.split("=")[1] : "20000";
+const native = nativeOnly || args.includes("--dosbox");
+const cyclesArg = args.find((a) => a.startsWith("--cycles="));
+const cyclesValue = cyclesArg ? cyclesArg.slice("--cycles=".length) : "20000";
+const cycles = cyclesValue === "max" ? "max" : `fixed ${cyclesValue}`;
 const RUN_TIMEOUT_MS = 20 * 60 * 1000;
 
 // The two DOS programs, assembled for this run.
@@ -89,7 +92,7 @@ function parseTimes(text, calls) {
 async function runWasm(tree, programs, installCom) {
   const { Session } = require("../tests/dosbox/lib/session");
   const d = { ...treeFiles(tree), ...programs, "INSTALL.COM": installCom };
-  const session = await Session.start({ c: {}, d }, batch());
+  const session = await Session.start({ c: {}, d }, batch(), { cycles });
   try {
     if ((await session.waitForFile("e/DONE.TXT", RUN_TIMEOUT_MS)) === null) throw new Error("the turns did not end in time");
     return parseTimes((await session.read("e/TIMES.TXT")).toString(), (await session.read("e/CALLS.TXT")).toString());
@@ -110,7 +113,7 @@ function runNative(tree, programs, installCom) {
     fs.writeFileSync(path.join(tmp, "d", "INSTALL.COM"), installCom);
     fs.writeFileSync(path.join(tmp, "e", "RUN.BAT"), batch());
     const conf = [
-      "[sdl]", "output=surface", "[dosbox]", "machine=svga_s3", "[cpu]", "core=normal", `cycles=fixed ${nativeCycles}`,
+      "[sdl]", "output=surface", "[dosbox]", "machine=svga_s3", "[cpu]", "core=normal", `cycles=${cycles}`,
       "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false", "[dos]", "keyboardlayout=none",
       "[autoexec]", "@echo off", `mount c "${tmp}/c"`, `mount d "${tmp}/d" -t cdrom`, `mount e "${tmp}/e"`,
       "c:", "call E:\\RUN.BAT", "exit", "",
@@ -160,10 +163,11 @@ async function main() {
   }
   programs["DOSCALLS.COM"] = fs.readFileSync(path.join(build, "dos", "DOSCALLS.COM"));
   console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
-  if (!nativeOnly) for (const tree of trees) report("DOSBox (emulators, WebAssembly, cycles=max)", tree, await runWasm(tree, programs, installCom));
-  if (nativeArg)
+  if (!nativeOnly)
+    for (const tree of trees) report(`DOSBox (emulators, WebAssembly, cycles=${cycles})`, tree, await runWasm(tree, programs, installCom));
+  if (native)
     for (const tree of trees)
-      report(`dosbox (${execFileSync("dosbox", ["-version"]).toString().match(/version [^,]*/)}, cycles=fixed ${nativeCycles})`, tree,
+      report(`dosbox (${execFileSync("dosbox", ["-version"]).toString().match(/version [^,]*/)}, cycles=${cycles})`, tree,
         await runNative(tree, programs, installCom));
   process.exit(0);
 }

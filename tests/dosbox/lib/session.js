@@ -68,8 +68,9 @@ class Session {
   // smallC, drive C an empty 1.44 MB disk image instead (its files not
   // readable here); cdImage, the bytes of an ISO 9660 image as drive D;
   // machine, DOSBox's machine type ("cga"; default a VGA); cpu, a CPU
-  // older than the 386 ("8086", "286"), which takes DOSBox-X.
-  static async start(drives, batch, { smallC = false, cdImage = null, machine = "svga_s3", cpu = null } = {}) {
+  // older than the 386 ("8086", "286"), which takes DOSBox-X; cycles,
+  // DOSBox's cycles setting ("fixed 20000"; default as fast as it goes).
+  static async start(drives, batch, { smallC = false, cdImage = null, machine = "svga_s3", cpu = null, cycles = "max" } = {}) {
     const files = [];
     for (const [letter, tree] of Object.entries(drives))
       for (const [name, bytes] of Object.entries(tree))
@@ -83,7 +84,7 @@ class Session {
         files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
     const conf = [
       "[dosbox]", `machine=${machine}`,
-      "[cpu]", "cycles=max", ...(cpu ? [`cputype=${cpu}`, "core=normal"] : []),
+      "[cpu]", `cycles=${cycles}`, ...(cpu ? [`cputype=${cpu}`, "core=normal"] : []),
       "[dos]", "keyboardlayout=none",
       "[autoexec]", "@echo off",
       smallC ? "imgmount c small.img -t floppy" : "mount c c",
