@@ -73,7 +73,9 @@ TEST_P(StatusLength, StaysOnItsRow) {
         statusText(text.c_str());
     });
     size_t shown = len < 79 ? len : 79;
-    EXPECT_EQ(m.row(24), " " + std::string(shown, 'x') + std::string(79 - shown, ' '));
+    std::string expected(80, ' '); // a blank, the text shown, blanks to the end
+    expected.replace(1, shown, shown, 'x');
+    EXPECT_EQ(m.row(24), expected);
     EXPECT_EQ(m.text(25, 1, 5), "row25");
     EXPECT_EQ(m.attr(25, 1), 0x07);
 }
