@@ -1,7 +1,12 @@
 // Terminal capabilities from terminfo.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "frontend/termcaps.h"
+#include "tests/frontend/process.h"
 
 namespace {
 
@@ -53,6 +58,29 @@ TEST(TermCaps, LoadsAndExpandsAnEntry) {
     EXPECT_TRUE(caps.hasCursorStyles());
     EXPECT_EQ(caps.cursorStyle(3), "\033[3 q");
     EXPECT_FALSE(caps.acsc.empty());
+}
+
+// Line characters are used only where the entry also has the strings that
+// switch to them and back; an entry that lists them without is read as
+// one with none.
+TEST(TermCaps, LineCharactersNeedTheirSwitch) {
+    if (!std::filesystem::exists("/usr/bin/tic")) GTEST_SKIP() << "no tic to compile an entry";
+    std::string dir = fetest::makeTempDir();
+    const std::string base = "\tcup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[J, acsc=qqxx,\n";
+    fetest::writeFile(dir + "/entries", "keld-noswitch|lines without the switch,\n" + base +
+                                            "keld-switch|lines and the switch,\n" + base +
+                                            "\tsmacs=\\E(0, rmacs=\\E(B,\n");
+    fetest::Result r = fetest::run({"/usr/bin/tic", "-o", dir, dir + "/entries"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    setenv("TERMINFO", dir.c_str(), 1);
+    TermCaps caps;
+    std::string error;
+    ASSERT_TRUE(TermCaps::load("keld-noswitch", &caps, &error)) << error;
+    EXPECT_EQ(caps.acsc, "");
+    ASSERT_TRUE(TermCaps::load("keld-switch", &caps, &error)) << error;
+    EXPECT_EQ(caps.acsc, "qqxx");
+    unsetenv("TERMINFO");
+    fetest::removeTree(dir);
 }
 
 } // namespace
