@@ -1,9 +1,9 @@
 // A CD on a FUSE pass-through. One that answers every read with at most
 // 4096 bytes (as network file systems and user-space CD mounts may): a
 // short read in the middle of a file is not its end, and every byte of an
-// installation arrives. One whose changes the kernel is not told of: they
-// are seen at the next call. Skipped, with the reason, where no FUSE file
-// system can be mounted.
+// installation arrives, also of a file that grew after it was opened. One
+// whose changes the kernel is not told of: they are seen at the next call. Skipped, with the
+// reason, where no FUSE file system can be mounted.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -205,6 +205,48 @@ TEST(ShortReads, ChangesTheKernelIsNotToldOfAreSeenAtTheNextCall) {
             fs::rename(root + "/cd/KELDINST", root + "/away"); // the disc taken out
             m.run([&] { return read("E:\\KELDINST\\GAME.DAT", &err); });
             EXPECT_EQ(err, DOSERR_FAIL_ON_INT24) << "no critical error: the disc was not missed";
+        }
+        vpc::unmapAllDrives();
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// A read short at the size the file had at open is its end only if the
+// file has not grown since; here every read is short, and what was added
+// after the open is read too.
+TEST(ShortReads, AFileThatGrewAfterItsOpenIsReadToItsNewEnd) {
+    std::string root = harness::makeTempDir("grown");
+    ASSERT_FALSE(root.empty());
+    fs::create_directories(root + "/cd");
+    fs::create_directories(root + "/mnt");
+    std::vector<uint8_t> first = bytesOf(4096, 1), more = bytesOf(5000, 2);
+    writeFile(root + "/cd/GROWN.DAT", first);
+    {
+        ShortReadMount mount(root + "/cd", root + "/mnt", "attr_timeout=0,entry_timeout=0");
+        if (!mount.mounted()) {
+            fs::remove_all(root);
+            GTEST_SKIP() << "no FUSE file system here: " << mount.why();
+        }
+        vpc::unmapAllDrives();
+        std::string error;
+        ASSERT_TRUE(vpc::mapDrive('E', root + "/mnt", vpc::DriveKind::CdRom, &error)) << error;
+        {
+            harness::Machine m;
+            std::vector<uint8_t> got(20000);
+            uint16_t h = 0, done = 0;
+            ASSERT_EQ(m.run([&] { return dosOpen("E:\\GROWN.DAT", 0, &h); }), 0);
+            {
+                std::vector<uint8_t> all = first;
+                all.insert(all.end(), more.begin(), more.end());
+                writeFile(root + "/cd/GROWN.DAT", all);
+            }
+            EXPECT_EQ(m.run([&] { return dosRead(h, got.data(), 20000, &done); }), 0);
+            got.resize(done);
+            std::vector<uint8_t> want = first;
+            want.insert(want.end(), more.begin(), more.end());
+            EXPECT_EQ(got, want);
+            m.run([&] { return dosClose(h); });
         }
         vpc::unmapAllDrives();
     }
