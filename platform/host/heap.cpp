@@ -13,26 +13,28 @@ namespace vpc {
 namespace detail {
 
 namespace {
-std::unordered_map<void *, size_t> blocks;
-uint32_t budget = 0;
-uint32_t inUse = 0;
+struct HeapState {
+    std::unordered_map<void *, size_t> blocks; // each block handed out, with its size
+    uint32_t budget = 0;                       // bytes the program may hold in all
+    uint32_t inUse = 0;
+};
+HeapState state;
 } // namespace
 
 void heapPowerOn(uint32_t bytes) {
-    for (auto &b : blocks)
+    for (auto &b : state.blocks)
         std::free(b.first);
-    blocks.clear();
-    inUse = 0;
-    budget = bytes;
+    state = HeapState{};
+    state.budget = bytes;
 }
 
 } // namespace detail
 
 uint32_t heapInUse() {
-    return detail::inUse;
+    return detail::state.inUse;
 }
 uint32_t heapBlocks() {
-    return uint32_t(detail::blocks.size());
+    return uint32_t(detail::state.blocks.size());
 }
 
 } // namespace vpc
@@ -41,22 +43,22 @@ using namespace vpc::detail;
 
 void *heapAlloc(size_t sizeBytes) {
     vpc::deliveryPoint();
-    if (sizeBytes == 0 || sizeBytes > budget - inUse) return nullptr;
+    if (sizeBytes == 0 || sizeBytes > state.budget - state.inUse) return nullptr;
     void *p = std::malloc(sizeBytes);
     if (!p) return nullptr;
-    blocks[p] = sizeBytes;
-    inUse += uint32_t(sizeBytes);
+    state.blocks[p] = sizeBytes;
+    state.inUse += uint32_t(sizeBytes);
     return p;
 }
 
 void heapFree(void *block) {
     if (!block) return;
-    auto it = blocks.find(block);
-    if (it == blocks.end()) {
+    auto it = state.blocks.find(block);
+    if (it == state.blocks.end()) {
         std::fprintf(stderr, "heapFree: %p is not a block of the heap\n", block);
         std::abort();
     }
-    inUse -= uint32_t(it->second);
-    blocks.erase(it);
+    state.inUse -= uint32_t(it->second);
+    state.blocks.erase(it);
     std::free(block);
 }

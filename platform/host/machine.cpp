@@ -14,15 +14,18 @@ namespace detail {
 uint8_t mem[MEMORY_BYTES];
 
 namespace {
-Driver *currentDriver = nullptr;
-MachineConfig currentConfig;
-bool powered = false;
-bool interruptFlag = true;
-uint64_t bootTime = 0;
-InterruptHandler vectors[256];
-bool inService[256];
-int idleCount = 0;
-WaitReason idleReason = WaitReason::Key;
+struct MachineState {
+    Driver *driver = nullptr;
+    MachineConfig config;
+    bool powered = false;
+    bool interruptFlag = true;
+    uint64_t bootTime = 0; // driver time of power-on
+    InterruptHandler vectors[256] = {};
+    bool inService[256] = {}; // the vector's handler is running
+    int idleCount = 0;        // empty polls in a row
+    WaitReason idleReason = WaitReason::Key;
+};
+MachineState state;
 // Whether mem has been written since the process began (kept across power
 // cycles, as the memory is).
 bool memoryUsed = false;
@@ -37,24 +40,24 @@ void defaultCriticalError(Regs *r) {
 } // namespace
 
 Driver *driver() {
-    return currentDriver;
+    return state.driver;
 }
 
 void markActivity() {
-    idleCount = 0;
+    state.idleCount = 0;
 }
 
 void idlePoll(WaitReason reason) {
-    if (idleCount == 0 || reason == WaitReason::Time) idleReason = reason;
-    if (++idleCount >= IDLE_POLLS) {
-        idleCount = 0;
-        waitForInput(idleReason);
+    if (state.idleCount == 0 || reason == WaitReason::Time) state.idleReason = reason;
+    if (++state.idleCount >= IDLE_POLLS) {
+        state.idleCount = 0;
+        waitForInput(state.idleReason);
     }
 }
 
 void waitForInput(WaitReason reason) {
-    currentDriver->present(screenView());
-    currentDriver->waitInput(nextTickNs(), reason);
+    state.driver->present(screenView());
+    state.driver->waitInput(nextTickNs(), reason);
     deliveryPoint();
 }
 
@@ -63,22 +66,17 @@ void waitForInput(WaitReason reason) {
 using namespace detail;
 
 void powerOn(const MachineConfig &config, Driver *drv) {
-    currentConfig = config;
-    currentDriver = drv;
-    powered = true;
-    interruptFlag = true;
-    idleCount = 0;
+    state = MachineState{};
+    state.config = config;
+    state.driver = drv;
+    state.powered = true;
     // The memory starts as zeros; only a machine used before is cleared,
     // so that a single run does not touch every page of it.
     if (memoryUsed) std::memset(mem, 0, sizeof mem);
     memoryUsed = true;
-    for (int i = 0; i < 256; i++) {
-        vectors[i] = nullptr;
-        inService[i] = false;
-    }
-    vectors[0x23] = defaultCtrlC;
-    vectors[0x24] = defaultCriticalError;
-    bootTime = drv->nowNs();
+    state.vectors[0x23] = defaultCtrlC;
+    state.vectors[0x24] = defaultCriticalError;
+    state.bootTime = drv->nowNs();
     heapPowerOn(config.heapBytes);
     videoPowerOn();
     keyboardPowerOn();
@@ -89,51 +87,51 @@ void powerOn(const MachineConfig &config, Driver *drv) {
 }
 
 void powerOff() {
-    if (!powered) return;
-    if (currentDriver) currentDriver->sound(0);
+    if (!state.powered) return;
+    if (state.driver) state.driver->sound(0);
     dosServiceReset();
     heapPowerOn(0);
-    powered = false;
-    currentDriver = nullptr;
+    state.powered = false;
+    state.driver = nullptr;
 }
 
 bool isPoweredOn() {
-    return powered;
+    return state.powered;
 }
 const MachineConfig &config() {
-    return currentConfig;
+    return state.config;
 }
 uint64_t bootNs() {
-    return bootTime;
+    return state.bootTime;
 }
 uint8_t *memory() {
     return mem;
 }
 bool interruptsEnabled() {
-    return interruptFlag;
+    return state.interruptFlag;
 }
 
 void deliveryPoint() {
-    if (!interruptFlag) return;
+    if (!state.interruptFlag) return;
     deliverKeyboard();
     deliverTimer();
 }
 
 void raiseInterrupt(uint8_t intNo, Regs *r) {
-    if (inService[intNo]) return;
-    InterruptHandler h = vectors[intNo];
+    if (state.inService[intNo]) return;
+    InterruptHandler h = state.vectors[intNo];
     if (!h) return;
     // INT clears the interrupt flag; the interrupt return restores it.
-    inService[intNo] = true;
+    state.inService[intNo] = true;
     struct Leave {
         uint8_t n;
         bool flag;
         ~Leave() {
-            inService[n] = false;
-            interruptFlag = flag;
+            state.inService[n] = false;
+            state.interruptFlag = flag;
         }
-    } leave{intNo, interruptFlag};
-    interruptFlag = false;
+    } leave{intNo, state.interruptFlag};
+    state.interruptFlag = false;
     h(r);
 }
 
@@ -142,7 +140,7 @@ int runProgram(int16_t (*entry)()) {
         int16_t result = entry();
         exitProgram(result);
     } catch (const ProgramExit &e) {
-        if (currentDriver) currentDriver->sound(0);
+        if (state.driver) state.driver->sound(0);
         return e.status & 0xFF;
     }
 }
@@ -150,15 +148,15 @@ int runProgram(int16_t (*entry)()) {
 ScreenView screenView() {
     ScreenView v;
     v.cells = mem + videoBase();
-    v.rows = currentConfig.rows;
-    v.cols = currentConfig.cols;
+    v.rows = state.config.rows;
+    v.cols = state.config.cols;
     uint8_t page = mem[0x462];
     v.cursorCol = mem[0x450 + page * 2];
     v.cursorRow = mem[0x451 + page * 2];
     v.cursorShape = bdaWord(0x60); // 0460h end line, 0461h start line
     v.cursorVisible = !(v.cursorShape & 0x2000) && v.cursorRow < v.rows && v.cursorCol < v.cols;
     v.mono = adapterIsMono();
-    v.adapter = currentConfig.adapter;
+    v.adapter = state.config.adapter;
     return v;
 }
 
@@ -225,11 +223,11 @@ void pokeBlock(uint16_t seg, uint16_t off, const void *src, uint16_t count) {
 }
 
 void disableInterrupts(void) {
-    interruptFlag = false;
+    state.interruptFlag = false;
 }
 
 void enableInterrupts(void) {
-    interruptFlag = true;
+    state.interruptFlag = true;
     deliveryPoint();
 }
 
@@ -239,12 +237,12 @@ void chainInterrupt(InterruptHandler previous, Regs *regs) {
 
 InterruptHandler dosGetVector(uint8_t intNo) {
     deliveryPoint();
-    return vectors[intNo];
+    return state.vectors[intNo];
 }
 
 void dosSetVector(uint8_t intNo, InterruptHandler handler) {
     deliveryPoint();
-    vectors[intNo] = handler;
+    state.vectors[intNo] = handler;
 }
 
 void dosExit(uint8_t status) {

@@ -334,6 +334,78 @@ TEST(Heap, BudgetIsEnforcedAndBlocksAreReturned) {
     EXPECT_EQ(vpc::heapBlocks(), 0u);
 }
 
+std::string retraceReads(uint16_t port, int n) {
+    std::string seen;
+    for (int i = 0; i < n; i++)
+        seen += (inPort(port) & 0x09) == 0x09 ? 'R' : '.';
+    return seen;
+}
+
+// A process that runs the machine many times over (the fuzzers do) gets a
+// new machine at each power-on, whatever the run before left: hooked and
+// cleared vectors, masked interrupts, blocks not freed, a tone, a pending
+// Ctrl-Break, ticks, polls, the retrace halfway through a frame, memory.
+TEST(Power, EachPowerOnBringsUpANewMachine) {
+    static int ticks;
+    {
+        harness::Machine m;
+        dosSetVector(0x1C, [](Regs *) { ticks++; });
+        dosSetVector(0x23, nullptr);
+        m.advanceTicks(5);
+        (void)peekByte(0, 0);
+        ASSERT_EQ(ticks, 5);
+        for (int i = 0; i < 31; i++) // one poll short of the machine's sleep
+            (void)call(0x16, 0x0100);
+        ASSERT_NE(heapAlloc(100), nullptr);
+        outPort(0x43, 0xB6);
+        outPort(0x42, 0x4B);
+        outPort(0x42, 0x05);
+        outPort(0x42, 0x4B); // the next write would be a high byte
+        outPort(0x61, uint8_t(inPort(0x61) | 3));
+        ASSERT_NE(vpc::speakerHz(), 0u);
+        EXPECT_EQ(retraceReads(0x3DA, 4), "...R");
+        pokeByte(0x5000, 0, 0xAA);
+        vpc::pressKey(0x1E61);
+        disableInterrupts();
+        vpc::pressCtrlBreak();
+    }
+    harness::Machine m;
+    EXPECT_TRUE(vpc::interruptsEnabled());
+    EXPECT_EQ(dosGetVector(0x1C), nullptr);
+    EXPECT_NE(dosGetVector(0x23), nullptr);
+    EXPECT_EQ(peekByte(0x5000, 0), 0);
+    EXPECT_EQ(vpc::keyCount(), 0);
+    EXPECT_EQ(peekByte(BIOS_DATA_SEG, BDA_BREAK_FLAG) & 0x80, 0) << "no Ctrl-Break delivered";
+    EXPECT_EQ(vpc::heapInUse(), 0u);
+    EXPECT_EQ(vpc::heapBlocks(), 0u);
+    EXPECT_TRUE(vpc::portWrites().empty());
+    EXPECT_EQ(vpc::speakerHz(), 0u);
+    EXPECT_EQ(m.tones(), std::vector<uint32_t>{});
+    EXPECT_EQ(vpc::videoPacing().statusReads, 0u);
+    EXPECT_EQ(vpc::videoPacing().accesses, 0u);
+    EXPECT_EQ(vpc::videoPacing().unpaced, 0u);
+    EXPECT_EQ(retraceReads(0x3DA, 5), "...RR");
+
+    ticks = 0;
+    dosSetVector(0x1C, [](Regs *) { ticks++; });
+    m.advanceTicks(1);
+    (void)peekByte(0, 0);
+    EXPECT_EQ(ticks, 1) << "the ticks count again from power-on";
+    EXPECT_NO_THROW(m.run([] {
+        for (int i = 0; i < 31; i++) // as many empty polls again, and no sleep
+            (void)call(0x16, 0x0100);
+        return 0;
+    }));
+
+    uint8_t gate = inPort(0x61);
+    EXPECT_EQ(gate, 0x30);
+    outPort(0x61, uint8_t(gate | 3));
+    EXPECT_EQ(vpc::speakerHz(), 1193182u / 65536) << "no divisor loaded yet";
+    outPort(0x42, 0x4B);
+    outPort(0x42, 0x05);
+    EXPECT_EQ(vpc::speakerHz(), 1193182u / 0x054B) << "low byte first";
+}
+
 int16_t exitsWith7() {
     dosExit(7);
 }
