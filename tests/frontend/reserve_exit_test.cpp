@@ -4,8 +4,10 @@
 // fault" with its target created and space reserved for it, no more than
 // the image holds. A terminating signal gives the reserve back; after
 // SIGKILL, which no program sees, no more than one step (16 MiB) is left.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
+#include "tests/support/short_read_mount.h"
 
 namespace {
 
@@ -73,6 +76,67 @@ TEST(ReservedSpace, IsGivenBackWhenTheProgramEndsByASignal) {
         EXPECT_EQ(std::atoi(fetest::readFile(t.dir() + "/status").c_str()), 128 + k.sig);
         EXPECT_EQ(fs::file_size(target), 0u);
         EXPECT_LE(diskBytes(target), k.leftAtMost) << "signal " << k.sig;
+    }
+    fetest::removeTree(root);
+}
+
+// The same in a run without a terminal (--keys): the copy of a large file
+// held in the middle by a CD that stops answering (a FUSE file system
+// whose reads past 8 MiB wait), with space reserved ahead of what is
+// written; a terminating signal gives the reserve back.
+TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
+    std::string keldinst = fetest::keldinstPath();
+    if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+    std::string root = fetest::makeTempDir();
+    std::string hd = root + "/hd", cd = root + "/cd", mnt = root + "/mnt";
+    fs::create_directories(hd);
+    fs::create_directories(cd + "/KELDINST");
+    fs::create_directories(mnt);
+    fetest::writeFile(cd + "/KELDINST/BIG.DAT", "");
+    fs::resize_file(cd + "/KELDINST/BIG.DAT", uintmax_t(40 * MIB));
+    const std::string target = hd + "/KELD/BIG.DAT";
+    {
+        short_read::ShortReadMount mount(cd, mnt, nullptr, 8 * MIB);
+        if (!mount.mounted()) {
+            fetest::removeTree(root);
+            GTEST_SKIP() << "no FUSE file system here: " << mount.why();
+        }
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl(keldinst.c_str(), keldinst.c_str(), "--keys", "y,Enter,Enter,Enter", "--cdrom",
+                  ("D=" + mnt).c_str(), "--drive", ("C=" + hd).c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        // Held once what comes before the stall is written: at most 20 s.
+        std::error_code ec;
+        for (int i = 0; i < 2000 && !(fs::exists(target, ec) &&
+                                      fs::file_size(target, ec) >= uintmax_t(6 * MIB) && !ec);
+             i++)
+            short_read::pause(10);
+        long long size = (long long)fs::file_size(target, ec);
+        long long held = diskBytes(target);
+        EXPECT_GE(size, 6 * MIB) << "the copy never got that far";
+        EXPECT_GE(held, size + MIB) << "no space was reserved ahead";
+        EXPECT_LE(held, size + STEP + 64 * 1024) << "more than one step ahead";
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        fetest::writeFile(cd + ".go", ""); // the CD answers again
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; i++)
+            short_read::pause(10);
+        if (kill(pid, 0) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "keldinst did not end within 10 s";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        EXPECT_LE(diskBytes(target), (long long)fs::file_size(target, ec) + 64 * 1024)
+            << "the reserve was not given back";
     }
     fetest::removeTree(root);
 }

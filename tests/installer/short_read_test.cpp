@@ -24,6 +24,7 @@
 #include "screen/screen.h"
 #include "tests/installer/temp_drives.h"
 #include "tests/support/harness.h"
+#include "tests/support/short_read_mount.h"
 
 namespace {
 
@@ -31,91 +32,7 @@ using installer_test::bytesOf;
 using installer_test::readFile;
 using installer_test::writeFile;
 namespace fs = std::filesystem;
-
-#ifdef KELD_SHORT_READ_FS
-const char *const shortReadFs = KELD_SHORT_READ_FS;
-#else
-const char *const shortReadFs = nullptr;
-#endif
-
-void pause(long ms) {
-    struct timespec t = {0, ms * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
-// The short-read file system over source, mounted at mountPoint while it
-// lives; why() says what kept it from mounting.
-class ShortReadMount {
-  public:
-    ShortReadMount(const std::string &source, const std::string &mountPoint,
-                   const char *options = nullptr)
-        : at_(mountPoint) {
-        if (!shortReadFs) {
-            why_ = "built without libfuse3";
-            return;
-        }
-        int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fuse < 0) {
-            why_ = std::string("/dev/fuse: ") + std::strerror(errno);
-            return;
-        }
-        close(fuse);
-        struct stat parent;
-        if (stat(fs::path(at_).parent_path().c_str(), &parent) != 0) {
-            why_ = "no directory above the mount point";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, STDOUT_FILENO);
-            if (options)
-                execl(shortReadFs, shortReadFs, source.c_str(), at_.c_str(), "-o", options,
-                      static_cast<char *>(nullptr));
-            else
-                execl(shortReadFs, shortReadFs, source.c_str(), at_.c_str(),
-                      static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        // Mounted once the mount point is on another device; at most 10 s.
-        for (int i = 0; i < 1000; i++) {
-            struct stat st;
-            if (stat(at_.c_str(), &st) == 0 && st.st_dev != parent.st_dev) {
-                mounted_ = true;
-                return;
-            }
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                why_ = "the FUSE file system would not mount (as root it can; see its stderr)";
-                return;
-            }
-            pause(10);
-        }
-        why_ = "the FUSE file system did not mount within 10 s";
-    }
-    ~ShortReadMount() {
-        if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-        if (pid_ <= 0) return;
-        int status;
-        for (int i = 0; i < 500; i++) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-            pause(10);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-    }
-    ShortReadMount(const ShortReadMount &) = delete;
-    ShortReadMount &operator=(const ShortReadMount &) = delete;
-    bool mounted() const { return mounted_; }
-    const std::string &why() const { return why_; }
-
-  private:
-    std::string at_;
-    std::string why_;
-    pid_t pid_ = -1;
-    bool mounted_ = false;
-};
+using short_read::ShortReadMount;
 
 TEST(ShortReads, AFileIsInstalledWholeFromAFileSystemOfShortReads) {
     std::string root = harness::makeTempDir("shortread");

@@ -4,7 +4,10 @@
 // every short answer on to the reader). POSIX allows a read to come up
 // short anywhere; ext4 and tmpfs never do, so the tests meet it here.
 //
-//   short_read_fs SOURCE MOUNTPOINT [FUSE OPTIONS]   (stays in the foreground)
+// With --stall-at BYTES, a read reaching past that offset waits until a
+// file SOURCE.go appears beside the source: a copy held in the middle.
+//
+//   short_read_fs [--stall-at BYTES] SOURCE MOUNTPOINT [FUSE OPTIONS]   (in the foreground)
 #define FUSE_USE_VERSION 31
 
 #include <dirent.h>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@ namespace {
 
 const size_t MOST_PER_READ = 4096;
 std::string source;
+long long stallAt = -1;
 
 std::string under(const char *path) {
     return source + path;
@@ -53,6 +58,12 @@ int openFile(const char *path, struct fuse_file_info *fi) {
 }
 
 int readFile(const char *, char *buf, size_t size, off_t offset, struct fuse_file_info *fi) {
+    size = std::min(size, MOST_PER_READ);
+    if (stallAt >= 0 && offset + (long long)size > stallAt) {
+        struct stat st;
+        while (stat((source + ".go").c_str(), &st) != 0)
+            usleep(10000);
+    }
     ssize_t n = pread(int(fi->fh), buf, std::min(size, MOST_PER_READ), offset);
     return n < 0 ? -errno : int(n);
 }
@@ -65,8 +76,15 @@ int releaseFile(const char *, struct fuse_file_info *fi) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--stall-at") == 0) {
+        stallAt = std::atoll(argv[2]);
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: short_read_fs SOURCE MOUNTPOINT [FUSE OPTIONS]\n");
+        std::fprintf(stderr, "usage: short_read_fs [--stall-at BYTES] SOURCE MOUNTPOINT [FUSE "
+                             "OPTIONS]\n");
         return 2;
     }
     source = argv[1];
