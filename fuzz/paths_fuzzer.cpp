@@ -76,9 +76,9 @@ void checkParse(const char *path) {
     using namespace vpc::dosimpl;
     DosPath p;
     if (parsePath(path, &p) != 0) return;
-    FUZZ_CHECK(p.drive >= 0 && p.drive < DRIVE_COUNT && drives[p.drive].mapped,
+    FUZZ_CHECK(p.drive >= 0 && p.drive < DRIVE_COUNT && driveTable.drives[p.drive].mapped,
                "a path parsed to a drive that is not mapped");
-    std::string host = drives[p.drive].hostDir;
+    std::string host = driveTable.drives[p.drive].hostDir;
     for (const std::string &c : p.dir) {
         FUZZ_CHECK(!c.empty() && c != "." && c != ".." && canonicalName(c, false) == c &&
                        c.find('/') == std::string::npos,
@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!vpc::mapDrive('C', box->path("c"), vpc::DriveKind::FixedDisk, &error) ||
         !vpc::mapDrive('E', box->path("e"), vpc::DriveKind::CdRom, &error))
         invariantFailed(error);
-    hostC = vpc::dosimpl::drives[2].hostDir;
-    hostE = vpc::dosimpl::drives[4].hostDir;
+    hostC = vpc::dosimpl::driveTable.drives[2].hostDir;
+    hostE = vpc::dosimpl::driveTable.drives[4].hostDir;
     vpc::MachineConfig config;
     config.startTicks = 0;
     vpc::powerOn(config, driver);

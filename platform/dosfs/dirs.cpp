@@ -18,10 +18,12 @@ using namespace vpc::dosimpl;
 
 int16_t dosGetCurrentDir(uint8_t drive, char *path64) {
     enterCall();
-    int index = drive == 0 ? currentDrive : drive - 1;
-    if (index < 0 || index >= DRIVE_COUNT || !drives[index].mapped) return DOSERR_INVALID_DRIVE;
+    int index = drive == 0 ? driveTable.current : drive - 1;
+    if (index < 0 || index >= DRIVE_COUNT || !driveTable.drives[index].mapped)
+        return DOSERR_INVALID_DRIVE;
     return dosAttempts(FaultOp::CurrentDir, index, [&] {
-        std::string dir = joinNames(drives[index].cwd, drives[index].cwd.size());
+        std::string dir =
+            joinNames(driveTable.drives[index].cwd, driveTable.drives[index].cwd.size());
         if (path64) std::memcpy(path64, dir.c_str(), dir.size() + 1); // at most 64 bytes
         return success();
     });
@@ -51,7 +53,7 @@ int16_t dosChangeDir(const char *path) {
             Fd fd;
             o = openDirectory(p.drive, dir, false, &fd);
         }
-        if (!o.critical && !o.error) drives[p.drive].cwd = dir;
+        if (!o.critical && !o.error) driveTable.drives[p.drive].cwd = dir;
         return o;
     });
 }
@@ -72,7 +74,7 @@ int16_t dosMakeDir(const char *path) {
         Fd dir;
         Outcome o = openDirectory(p.drive, p.dir, true, &dir);
         if (o.critical || o.error) return o;
-        if (drives[p.drive].kind == DriveKind::CdRom)
+        if (driveTable.drives[p.drive].kind == DriveKind::CdRom)
             return criticalError(CRIT_WRITE_PROTECTED, true);
         HostEntry existing;
         int found = lookupEntry(dir.get(), name, &existing);

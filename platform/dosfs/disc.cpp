@@ -56,7 +56,7 @@ int lookAtPath(int drive, struct stat *st, bool keep) {
         if (!keep) state.lookDrive = -1;
         return err;
     }
-    int err = lstat(drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
+    int err = lstat(driveTable.drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
     if (keep) {
         state.lookDrive = drive;
         state.lookErr = err;
@@ -90,7 +90,7 @@ Outcome currentCdRoot(int drive, bool write, struct stat *st) {
     }
     if (d.rootFd >= 0 && st->st_dev == d.rootDev && st->st_ino == d.rootIno) return success();
     releaseRoot(drive);
-    int fd = openHostDirectory(drives[drive].hostDir.c_str(), false);
+    int fd = openHostDirectory(driveTable.drives[drive].hostDir.c_str(), false);
     if (fd < 0) {
         int err = errno;
         return noDisc(err) ? criticalError(CRIT_NOT_READY, write)
@@ -158,7 +158,7 @@ bool isImageDrive(int drive) {
     // an image and the other way round, and a drive mapped with no disc
     // takes either.
     struct stat st;
-    return drives[drive].kind == DriveKind::CdRom && lookAtPath(drive, &st, true) == 0 &&
+    return driveTable.drives[drive].kind == DriveKind::CdRom && lookAtPath(drive, &st, true) == 0 &&
            S_ISREG(st.st_mode);
 }
 
@@ -179,7 +179,7 @@ Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) 
     }
     if (!image || !iso::sameHostFile(image->hostState(), st)) {
         iso::IsoError e = iso::IsoError::None;
-        image = iso::IsoImage::open(drives[drive].hostDir, &e, nullptr, false);
+        image = iso::IsoImage::open(driveTable.drives[drive].hostDir, &e, nullptr, false);
         if (!image) {
             if (e == iso::IsoError::NotFound) return criticalError(CRIT_NOT_READY, write);
             return fromIsoError(e, write, DOSERR_PATH_NOT_FOUND);
@@ -192,7 +192,7 @@ Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) 
 Outcome openRoot(int drive, bool write, Fd *out) {
     DriveDisc &d = state.drives[drive];
     struct stat st;
-    if (drives[drive].kind == DriveKind::FixedDisk) {
+    if (driveTable.drives[drive].kind == DriveKind::FixedDisk) {
         // The disk is the directory held since it was mapped, wherever it
         // has been moved; removed, it is not ready. Its path is never
         // looked at again.

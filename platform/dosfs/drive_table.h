@@ -1,6 +1,7 @@
 // The drive table of the DOS file service (inside the service only): each
-// letter's host directory, kind and current directory, and the current
-// drive. What disc a drive holds is the disc module's.
+// letter's host directory, kind and current directory, the current drive
+// and the drive a program starts on. What disc a drive holds is the disc
+// module's.
 #ifndef PLATFORM_DOSFS_DRIVE_TABLE_H
 #define PLATFORM_DOSFS_DRIVE_TABLE_H
 
@@ -20,8 +21,14 @@ struct Drive {
     std::vector<std::string> cwd; // DOS names, upper case, from the root
 };
 
-extern Drive drives[DRIVE_COUNT];
-extern int currentDrive;
+struct DriveTable {
+    Drive drives[DRIVE_COUNT];
+    int current = 0; // the current drive, 0 for A
+    int start = -1;  // the drive a program starts on; -1: the first fixed disk
+};
+
+// Cleared whole when every drive is unmapped.
+extern DriveTable driveTable;
 
 } // namespace vpc::dosimpl
 

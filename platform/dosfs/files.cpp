@@ -219,7 +219,7 @@ Outcome readBytes(Handle *h, uint8_t *buf, uint32_t count, uint32_t *moved) {
 }
 
 bool writeProtected(int drive) {
-    return drives[drive].kind == DriveKind::CdRom;
+    return driveTable.drives[drive].kind == DriveKind::CdRom;
 }
 
 } // namespace
@@ -373,7 +373,7 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
     if (err) return err;
     uint32_t got = 0;
     err = dosAttempts(FaultOp::Read, drive, [&] {
-        if (drives[drive].kind == DriveKind::CdRom) {
+        if (driveTable.drives[drive].kind == DriveKind::CdRom) {
             Outcome o = checkMedium(drive, false); // the disc is still in
             if (o.critical || o.error) return o;
         }

@@ -160,7 +160,7 @@ int16_t dosFindNext(FindRecord *rec) {
         return DOSERR_NO_MORE_FILES;
     int drive = state.searches[slot].drive;
     int16_t err = dosAttempts(FaultOp::FindNext, drive, [&] {
-        if (!drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
+        if (!driveTable.drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
         return checkMedium(drive, false); // the medium is still there
     });
     if (err) return err;

@@ -73,7 +73,7 @@ Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write
     // A hard disk's directory held open shows the disk is still there: it
     // lies in a watched directory, and the root cannot be removed while
     // anything below it is left, so the notices would have let go of it.
-    if (drives[drive].kind == DriveKind::FixedDisk && !dir.empty()) {
+    if (driveTable.drives[drive].kind == DriveKind::FixedDisk && !dir.empty()) {
         int held = heldDirectory(drive, dir);
         if (held >= 0) {
             *out = Fd::borrowed(held);

@@ -97,14 +97,15 @@ std::string joinNames(const std::vector<std::string> &names, size_t count) {
 int16_t parsePath(const char *path, DosPath *out) {
     if (!path || !*path || std::strlen(path) > PATH_INPUT_MAX) return DOSERR_PATH_NOT_FOUND;
     const char *p = path;
-    int drive = currentDrive;
+    int drive = driveTable.current;
     if (p[1] == ':') {
         char letter = upper(p[0]);
         if (letter < 'A' || letter > 'Z') return DOSERR_PATH_NOT_FOUND;
         drive = letter - 'A';
         p += 2;
     }
-    if (drive < 0 || drive >= DRIVE_COUNT || !drives[drive].mapped) return DOSERR_PATH_NOT_FOUND;
+    if (drive < 0 || drive >= DRIVE_COUNT || !driveTable.drives[drive].mapped)
+        return DOSERR_PATH_NOT_FOUND;
     out->drive = drive;
     out->dir.clear();
     out->last.clear();
@@ -113,7 +114,7 @@ int16_t parsePath(const char *path, DosPath *out) {
         while (isSeparator(*p))
             p++;
     } else {
-        out->dir = drives[drive].cwd;
+        out->dir = driveTable.drives[drive].cwd;
     }
     // Every component but the last is folded into dir as the next one
     // begins; the last is kept as written.

@@ -22,12 +22,9 @@
 namespace vpc {
 namespace dosimpl {
 
-Drive drives[DRIVE_COUNT];
-int currentDrive = 0;
+DriveTable driveTable;
 
 namespace {
-
-int startDrive = -1; // set by setStartDrive; -1: the first fixed disk
 
 int letterIndex(char letter) {
     if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -36,9 +33,11 @@ int letterIndex(char letter) {
 }
 
 int defaultStartDrive() {
-    if (startDrive >= 0 && drives[startDrive].mapped) return startDrive;
+    if (driveTable.start >= 0 && driveTable.drives[driveTable.start].mapped)
+        return driveTable.start;
     for (int i = 0; i < DRIVE_COUNT; i++)
-        if (drives[i].mapped && drives[i].kind == DriveKind::FixedDisk) return i;
+        if (driveTable.drives[i].mapped && driveTable.drives[i].kind == DriveKind::FixedDisk)
+            return i;
     return 0;
 }
 
@@ -105,7 +104,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
         close(fd);
         return fail(why);
     }
-    Drive &d = drives[index];
+    Drive &d = driveTable.drives[index];
     releaseRoot(index);
     d.mapped = true;
     d.kind = kind;
@@ -113,7 +112,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     d.cwd.clear();
     if (fd >= 0) holdRoot(index, fd, st);
     // The current drive is always a real one once there is any.
-    if (!drives[currentDrive].mapped) currentDrive = defaultStartDrive();
+    if (!driveTable.drives[driveTable.current].mapped) driveTable.current = defaultStartDrive();
     return true;
 }
 
@@ -122,15 +121,13 @@ void unmapAllDrives() {
     searchesReset();
     imagesReset();
     discsForget();
-    for (int i = 0; i < DRIVE_COUNT; i++) {
+    for (int i = 0; i < DRIVE_COUNT; i++)
         releaseRoot(i);
-        drives[i] = Drive{};
-    }
-    currentDrive = defaultStartDrive();
+    driveTable = DriveTable{};
 }
 
 void setStartDrive(char letter) {
-    startDrive = letterIndex(letter);
+    driveTable.start = letterIndex(letter);
 }
 
 void dosServiceReset() {
@@ -143,9 +140,9 @@ void dosServiceReset() {
     attributesReset();
     faultsReset();
     callReset();
-    for (Drive &d : drives)
+    for (Drive &d : driveTable.drives)
         d.cwd.clear();
-    currentDrive = defaultStartDrive();
+    driveTable.current = defaultStartDrive();
 }
 
 } // namespace vpc
@@ -155,17 +152,18 @@ using namespace vpc::dosimpl;
 
 uint8_t dosGetDrive(void) {
     enterCall();
-    return uint8_t(currentDrive);
+    return uint8_t(driveTable.current);
 }
 
 uint8_t dosSetDrive(uint8_t drive) {
     enterCall();
     FaultKind kind;
     bool faulted = takeFault(FaultOp::SelectDrive, drive, &kind);
-    if (drive < DRIVE_COUNT && drives[drive].mapped && !faulted) currentDrive = drive;
+    if (drive < DRIVE_COUNT && driveTable.drives[drive].mapped && !faulted)
+        driveTable.current = drive;
     // DOS reports how many drive letters there are: at least five.
     int count = 5;
     for (int i = 0; i < DRIVE_COUNT; i++)
-        if (drives[i].mapped && i + 1 > count) count = i + 1;
+        if (driveTable.drives[i].mapped && i + 1 > count) count = i + 1;
     return uint8_t(count);
 }
