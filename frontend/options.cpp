@@ -285,7 +285,7 @@ std::string usageText() {
 }
 
 std::string versionText() {
-    return "keldinst 1.0\n";
+    return "keldinst " KELD_VERSION "\n";
 }
 
 std::vector<std::string> cdMountPoints(const char *mountTable) {
