@@ -26,6 +26,7 @@ struct Stream {
     uint8_t eof;     // a read delivered less than asked
     uint8_t error;   // a read, write or flush failed
     uint8_t ended;   // DOS gave fewer bytes than asked: the file's end
+    uint8_t used;    // bytes have passed: the first transfer is behind it
     uint16_t handle;
     uint32_t size; // bytes of the record's buffer (platform/transfer.h)
     uint32_t pos;  // next byte of buffer to deliver (reading)

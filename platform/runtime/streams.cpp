@@ -2,7 +2,9 @@
 // reads ("rb") or writes ("wb"); small transfers pass through its record's
 // buffer, and a transfer at least as large as the buffer goes straight
 // between the caller and DOS in one block transfer, after the buffered
-// bytes: so a copy makes no more DOS calls than its chunks.
+// bytes: so a copy makes no more DOS calls than its chunks. A stream's
+// first transfer of a sector or more goes straight to DOS as well, so that
+// a file that fits one read or one write never passes through the buffer.
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
 #include "platform/api/transfer.h"
@@ -12,6 +14,11 @@ namespace {
 
 // The least of the most one direct transfer moves (see directMax).
 const uint32_t DIRECT_MIN_MAX = 0x100000;
+
+// The least first transfer of a stream that goes straight to DOS: a
+// sector. Smaller ones fill the buffer, as a reader of a few bytes at a
+// time wants.
+const size_t DIRECT_FIRST_MIN = 512;
 
 int16_t slotOf(const Stream *s) {
     for (int16_t i = 0; i < KELD_STREAM_COUNT; i++)
@@ -77,6 +84,14 @@ size_t readDirect(Stream *s, uint8_t *dst, size_t n) {
     return got;
 }
 
+// Whether a transfer of n bytes goes straight to DOS: one at least as large
+// as the buffer, or the stream's first of at least a sector.
+bool goesDirect(Stream *s, size_t n) {
+    bool first = s->used == 0;
+    if (n != 0) s->used = 1;
+    return n != 0 && (n >= s->size || (first && n >= DIRECT_FIRST_MIN));
+}
+
 // Refills the buffer from the file; false at the end of the file or on an
 // error.
 bool refill(Stream *s) {
@@ -117,6 +132,7 @@ Stream *streamOpen(const char *path, const char *mode) {
     s->eof = 0;
     s->error = 0;
     s->ended = 0;
+    s->used = 0;
     s->handle = handle;
     s->size = streamBufferBytes(slot);
     s->pos = 0;
@@ -133,9 +149,9 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
     size_t want = totalBytes(size, count);
     uint8_t *dst = static_cast<uint8_t *>(buf);
     size_t got = takeBuffered(s, dst, want);
-    if (got < want && want >= s->size) {
-        // A large read: the rest in one call, straight into the caller's
-        // memory.
+    if (got < want && goesDirect(s, want)) {
+        // A large or first read: the rest in one call, straight into the
+        // caller's memory.
         got += readDirect(s, dst + got, want - got);
     } else {
         while (got < want && refill(s))
@@ -154,9 +170,9 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
     if (s->error) return 0;
     size_t want = totalBytes(size, count);
     const uint8_t *src = static_cast<const uint8_t *>(buf);
-    if (want != 0 && want >= s->size) {
-        // A large write: what the buffer holds first, then the whole of it
-        // in one call, straight from the caller's memory.
+    if (goesDirect(s, want)) {
+        // A large or first write: what the buffer holds first, then the
+        // whole of it in one call, straight from the caller's memory.
         if (!flush(s)) return 0;
         for (size_t put = 0; put < want;) {
             uint32_t n = directPiece(s, want - put);

@@ -28,15 +28,15 @@ namespace fs = std::filesystem;
 
 const long ABSENT = -1;
 const size_t CHUNK = 10240; // the copy's reads
-// A.DAT is a stream buffer and a little more: the source is read three
-// times (the last read finds the end), the chunk that crosses the buffer's
-// end takes from the second read and meets the end in the third, and the
-// target is written twice (a full buffer, then the rest at the close).
+// A.DAT is a stream buffer and a little more: the source is read twice
+// (its first chunk straight through, then the rest into the buffer, short:
+// the end), and the target is written twice (the first chunk straight
+// through, then the rest at the close).
 const size_t A_SIZE = KELD_STREAM_BUFFER + (CHUNK - KELD_STREAM_BUFFER % CHUNK) / 2;
-// What reached \KELD\A.DAT when a chunk of it failed: the whole chunks
-// of the first buffer; when its second write failed: the first buffer.
-const long A_WHOLE_CHUNKS = long(KELD_STREAM_BUFFER / CHUNK * CHUNK);
-const long A_FIRST_WRITE = long(KELD_STREAM_BUFFER);
+// What reached \KELD\A.DAT when its second read or its second write
+// failed: the first chunk.
+const long A_WHOLE_CHUNKS = long(CHUNK);
+const long A_FIRST_WRITE = long(CHUNK);
 const size_t B_SIZE = 100;
 
 const char FAILED[] = "Installation Failed.";

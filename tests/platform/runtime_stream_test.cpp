@@ -64,9 +64,10 @@ long copyLikeTheInstaller(const char *dst, const char *src, std::vector<size_t> 
     return total;
 }
 
-// Each case also counts the DOS reads: a read that comes up short is the
-// end of the file, so the stream asks DOS once per buffer's worth and once
-// more only when the size is a whole number of buffers.
+// Each case also counts the DOS reads: the first chunk goes straight to
+// the caller, the rest once per buffer's worth; a read that comes up short
+// is the end of the file, so DOS is asked once more only when what follows
+// the first chunk is a whole number of buffers.
 TEST_F(Streams, RoundTripsOfManySizes) {
     struct Case {
         size_t size;
@@ -76,11 +77,13 @@ TEST_F(Streams, RoundTripsOfManySizes) {
     const Case cases[] = {
         {0, {0}, 1},
         {1, {1}, 1},
-        {10240, {10240, 0}, 1},
-        {10241, {10240, 1}, 1},
+        {4000, {4000}, 1},
+        {10240, {10240, 0}, 2},
+        {10241, {10240, 1}, 2},
         // A buffer's worth, and a chunk across the buffer's end.
         {BUFFER, chunkReads(BUFFER), 2},
         {BUFFER + 512, chunkReads(BUFFER + 512), 2},
+        {CHUNK + BUFFER, chunkReads(CHUNK + BUFFER), 3},
         {3 * BUFFER + 1, {}, 4},
     };
     for (const Case &c : cases) {
@@ -182,6 +185,56 @@ TEST_F(Streams, LargeTransfersAreOneDosCallAfterTheBufferedBytes) {
     EXPECT_EQ(streamClose(in), 0);
     back.resize(at);
     EXPECT_TRUE(back == data);
+}
+
+// A stream's first transfer of a sector or more goes straight to DOS, so a
+// small file's copy passes no byte through the buffers; after it, and for
+// a smaller first one, the buffer holds what is less than a buffer.
+TEST_F(Streams, AFirstTransferOfASectorOrMoreGoesStraightToDos) {
+    struct Case {
+        size_t first, second; // bytes of two transfers
+        int firstCalls;       // DOS calls the first took
+        int secondCalls;      // and the second, with the close or the end
+    };
+    const Case writes[] = {
+        {4000, 0, 1, 0},  // one write, nothing left for the close
+        {512, 600, 1, 1}, // the second held until the close
+        {511, 600, 0, 1}, // both held, written by the close in one
+        {0, 4000, 0, 1},  // nothing moved: the second is the first
+    };
+    for (const Case &c : writes) {
+        std::string data = bytesOf(c.first + c.second, uint32_t(c.first));
+        Stream *out = streamOpen("DST.BIN", "wb");
+        ASSERT_NE(out, nullptr);
+        int before = vpc::faultOpCount(vpc::FaultOp::Write);
+        EXPECT_EQ(streamWrite(data.data(), 1, c.first, out), c.first);
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Write) - before, c.firstCalls) << c.first;
+        before = vpc::faultOpCount(vpc::FaultOp::Write);
+        EXPECT_EQ(streamWrite(data.data() + c.first, 1, c.second, out), c.second);
+        EXPECT_EQ(streamClose(out), 0);
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Write) - before, c.secondCalls) << c.first;
+        EXPECT_TRUE(readHost(c_ + "/DST.BIN") == data) << c.first;
+    }
+    const Case reads[] = {
+        {4000, 0, 1, 0},  // all of a 4000-byte file: short, its end
+        {512, 600, 1, 1}, // the second fills the buffer
+        {511, 600, 1, 0}, // the first filled the buffer, the second is in it
+    };
+    std::string data = bytesOf(4000, 5);
+    writeHost(c_ + "/SRC.BIN", data);
+    for (const Case &c : reads) {
+        Stream *in = streamOpen("SRC.BIN", "rb");
+        ASSERT_NE(in, nullptr);
+        std::string back(c.first + c.second, '\0');
+        int before = vpc::faultOpCount(vpc::FaultOp::Read);
+        EXPECT_EQ(streamRead(&back[0], 1, c.first, in), c.first);
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Read) - before, c.firstCalls) << c.first;
+        before = vpc::faultOpCount(vpc::FaultOp::Read);
+        EXPECT_EQ(streamRead(&back[c.first], 1, c.second, in), c.second);
+        EXPECT_EQ(vpc::faultOpCount(vpc::FaultOp::Read) - before, c.secondCalls) << c.first;
+        EXPECT_TRUE(back == data.substr(0, back.size())) << c.first;
+        EXPECT_EQ(streamClose(in), 0);
+    }
 }
 
 // A large read that fails still hands over the bytes the buffer held, and
