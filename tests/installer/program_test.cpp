@@ -124,6 +124,18 @@ TEST_F(Program, OneInstallationFromStartToEnd) {
     EXPECT_EQ(m->run([] { return dosGetVector(0x24); }), critical);
 }
 
+// The clock stops before the last clear: a tick between that clear and
+// the exit would otherwise paint it on the cleared screen.
+TEST_F(Program, NoTickPaintsTheClockOnTheClearedScreen) {
+    m->script().key(KEY_UPPER_Y);
+    prompt(SOURCE_PROMPT, 'D').keys("E").key(KEY_ENTER);
+    prompt(TARGET_PROMPT, 'C').key(KEY_ENTER);
+    outcome("Installation Successful.").check([this] { m->tickAtEveryCall(); }).key(KEY_ENTER);
+
+    EXPECT_EQ(run(), 0);
+    expectClearedScreen();
+}
+
 TEST_F(Program, TermsRefusedEndsAtOnce) {
     m->script().key(KEY_ESC);
     EXPECT_EQ(run(), 255);

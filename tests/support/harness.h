@@ -98,6 +98,9 @@ class Machine : public vpc::Driver {
 
     // Lets n ticks pass outside a run (delivered at the next platform call).
     void advanceTicks(uint32_t n);
+    // From now on one tick passes at every point where the machine asks the
+    // time, so that a tick falls between any two platform calls.
+    void tickAtEveryCall() { tickAtEveryCall_ = true; }
     // Screen as the user sees it. Rows and columns count from 1.
     std::string row(int r) const;                  // characters of a row
     std::string text(int r, int c, int len) const; // part of a row
@@ -131,7 +134,10 @@ class Machine : public vpc::Driver {
     uint64_t now() const { return now_; }
 
     // Driver
-    uint64_t nowNs() override { return now_; }
+    uint64_t nowNs() override {
+        if (tickAtEveryCall_) now_ += vpc::tickPeriodNs();
+        return now_;
+    }
     void present(const vpc::ScreenView &view) override;
     void waitInput(uint64_t deadlineNs, vpc::WaitReason reason) override;
     void sound(uint32_t hz) override { tones_.push_back(hz); }
@@ -144,6 +150,7 @@ class Machine : public vpc::Driver {
 
     Script script_;
     uint64_t now_ = 0;
+    bool tickAtEveryCall_ = false;
     bool running_ = false;
     int presents_ = 0;
     std::vector<uint32_t> tones_;
