@@ -43,11 +43,21 @@ int32_t readNumber(const char **p) {
     return n > FIELD_LIMIT ? FIELD_LIMIT : n;
 }
 
+// Copies len characters of text, as many as there is room for, in one
+// loop: the texts and plain characters of a format are most of its output.
+void putText(Output *out, const char *text, size_t len) {
+    size_t room = out->room - out->len;
+    if (len > room) len = room;
+    char *to = out->buf + out->len;
+    for (size_t i = 0; i < len; i++)
+        to[i] = text[i];
+    out->len += len;
+}
+
 void putPadded(Output *out, const Conversion *conv, const char *text, int32_t len) {
     int32_t pad = conv->width > len ? conv->width - len : 0;
     if (!conv->left) putRepeated(out, ' ', pad);
-    for (int32_t i = 0; i < len; i++)
-        put(out, text[i]);
+    putText(out, text, size_t(len));
     if (conv->left) putRepeated(out, ' ', pad);
 }
 
@@ -193,7 +203,10 @@ int16_t formatTextV(char *buf, size_t size, const char *format, va_list args) {
     const char *p = format ? format : "";
     while (*p) {
         if (*p != '%') {
-            put(&out, *p++);
+            const char *start = p;
+            while (*p && *p != '%')
+                p++;
+            putText(&out, start, size_t(p - start));
             continue;
         }
         const char *start = p++;

@@ -117,6 +117,15 @@ TEST(Format, CutsToTheBuffer) {
         for (size_t i = c.size; i < sizeof buf; i++)
             EXPECT_EQ(buf[i], '#') << "byte " << i << " written with size " << c.size;
     }
+    // Plain text of the format, before and after a conversion.
+    const Cut plainCuts[] = {{1, ""}, {2, "a"}, {3, "ab"}, {4, "abc"}, {5, "abcd"}, {6, "abcdz"}};
+    for (const Cut &c : plainCuts) {
+        char buf[16];
+        std::memset(buf, '#', sizeof buf);
+        EXPECT_EQ(formatText(buf, c.size, "ab%sz", "cd"), int16_t(std::strlen(c.expect)));
+        EXPECT_STREQ(buf, c.expect) << "size " << c.size;
+        EXPECT_EQ(buf[c.size], '#') << "written past size " << c.size;
+    }
     char untouched = '#';
     EXPECT_EQ(formatText(&untouched, 0, "abc"), 0);
     EXPECT_EQ(untouched, '#');
