@@ -16,12 +16,6 @@ struct PathBuilder {
     size_t len; // text[0..len) holds "X:\" and the components so far
 };
 
-bool addChar(PathBuilder *b, char c) {
-    if (b->len + 1 >= WORK_BYTES) return false;
-    b->text[b->len++] = c;
-    return true;
-}
-
 // Appends the components of rel, folding "." and ".." and upper-casing;
 // false when ".." would climb above the root or the result grows too long.
 bool addComponents(PathBuilder *b, const char *rel) {
@@ -42,9 +36,17 @@ bool addComponents(PathBuilder *b, const char *rel) {
             if (b->len > 3) b->len--; // the separator before the dropped component
             continue;
         }
-        if (b->len > 3 && !addChar(b, '\\')) return false;
-        for (size_t i = 0; i < n; i++)
-            if (!addChar(b, char(toUpperChar(static_cast<unsigned char>(start[i]))))) return false;
+        // The separator and the component, upper-cased, when both fit.
+        size_t at = b->len;
+        if (at > 3) n++;
+        if (at + n >= WORK_BYTES) return false;
+        char *to = b->text + at;
+        if (at > 3) *to++ = '\\';
+        for (; start < p; start++) {
+            char c = *start;
+            *to++ = c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
+        }
+        b->len = at + n;
     }
     return true;
 }

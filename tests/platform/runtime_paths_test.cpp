@@ -129,6 +129,12 @@ TEST_F(FullPath, NoResultWhenItDoesNotFit) {
     EXPECT_STREQ(buf, "C:\\GAMES\\FILE.TXT");
     std::string longName(200, 'N');
     EXPECT_EQ(fullPath(buf, longName.c_str(), sizeof buf), nullptr);
+    // However large the buffer, the path is at most 159 characters:
+    // "C:\GAMES\" and a name of 150, upper-cased; one more does not fit.
+    char big[200];
+    EXPECT_EQ(fullPath(big, std::string(150, 'n').c_str(), sizeof big), big);
+    EXPECT_EQ(std::string(big), "C:\\GAMES\\" + std::string(150, 'N'));
+    EXPECT_EQ(fullPath(big, std::string(151, 'n').c_str(), sizeof big), nullptr);
 }
 
 } // namespace
