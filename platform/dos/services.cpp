@@ -52,15 +52,26 @@ void setTransferArea(uint16_t seg, uint16_t off) {
     shortCall(0x1A00, 0, 0, off, seg, nullptr);
 }
 
-// Runs a find call with rec as the transfer area and sets the previous
-// area again afterwards.
-int16_t findCall(DosRegs &r, FindRecord *rec) {
-    DosRegs area = call(0x2F00);
-    dosInt21(&area);
+// The transfer area the program had before its first find, read once:
+// only the finds below set another, and each sets it back again.
+struct TransferArea {
+    bool known;
+    uint16_t seg, off;
+};
+TransferArea previousArea = {false, 0, 0};
+
+// Runs a find call (AX, CX, DX) with rec as the transfer area and sets the
+// previous area again afterwards.
+int16_t findCall(uint16_t ax, uint16_t cx, uint16_t dx, FindRecord *rec) {
+    if (!previousArea.known) {
+        DosRegs area = call(0x2F00);
+        dosInt21(&area);
+        previousArea = {true, area.es, area.bx};
+    }
     setTransferArea(ownSegment(), offsetOf(rec));
-    dosInt21(&r);
-    setTransferArea(area.es, area.bx);
-    return result(r);
+    int16_t err = shortCall(ax, 0, cx, dx, ownSegment(), nullptr);
+    setTransferArea(previousArea.seg, previousArea.off);
+    return err;
 }
 
 // A read (3Fh) or write (40h) of count bytes at seg:off; done gets the
@@ -116,15 +127,11 @@ int16_t dosDelete(const char *path) {
 }
 
 int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) {
-    DosRegs r = call(0x4E00);
-    r.cx = attributes;
-    r.dx = offsetOf(pattern);
-    return findCall(r, rec);
+    return findCall(0x4E00, attributes, offsetOf(pattern), rec);
 }
 
 int16_t dosFindNext(FindRecord *rec) {
-    DosRegs r = call(0x4F00);
-    return findCall(r, rec);
+    return findCall(0x4F00, 0, 0, rec);
 }
 
 int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
