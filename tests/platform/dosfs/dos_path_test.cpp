@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

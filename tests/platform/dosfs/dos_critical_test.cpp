@@ -8,7 +8,7 @@
 
 #include "platform/host/vpc_probe.h"
 #include "platform/host/vpc_service.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/api/runtime.h"
 #include "platform/dosfs/faults.h"
 #include "platform/runtime/stream_table.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

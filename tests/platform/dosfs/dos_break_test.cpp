@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/vpc_probe.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

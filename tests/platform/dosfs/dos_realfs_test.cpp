@@ -17,7 +17,7 @@
 
 #include "platform/api/runtime.h"
 #include "platform/host/long_transfers.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

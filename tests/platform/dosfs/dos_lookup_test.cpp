@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "platform/dosfs/dircache.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

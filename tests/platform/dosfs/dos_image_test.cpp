@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/host/long_transfers.h"
-#include "tests/iso/iso_fixture.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
+#include "tests/platform/iso/iso_fixture.h"
 
 namespace {
 

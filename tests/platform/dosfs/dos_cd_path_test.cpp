@@ -14,7 +14,7 @@
 #include <string>
 #include <tuple>
 
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

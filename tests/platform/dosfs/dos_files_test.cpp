@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host/long_transfers.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A powered machine with drives over fresh temporary host directories, and
 // a scripted critical-error handler, for the tests of the DOS file service
 // and the runtime above it.
-#ifndef TESTS_PLATFORM_DOS_FIXTURE_H
-#define TESTS_PLATFORM_DOS_FIXTURE_H
+#ifndef TESTS_PLATFORM_DOSFS_DOS_FIXTURE_H
+#define TESTS_PLATFORM_DOSFS_DOS_FIXTURE_H
 
 #include <sys/stat.h>
 #include <sys/xattr.h>

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/iso/iso_image.h"
-#include "tests/iso/iso_fixture.h"
+#include "tests/platform/iso/iso_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // tree of a small CD (a hidden file, a subdirectory, a long name beside
 // 8.3 names, a file of exactly 10240 bytes and one over 64 KiB), its
 // image, and the bytes of the image to damage on purpose.
-#ifndef TESTS_ISO_ISO_FIXTURE_H
-#define TESTS_ISO_ISO_FIXTURE_H
+#ifndef TESTS_PLATFORM_ISO_ISO_FIXTURE_H
+#define TESTS_PLATFORM_ISO_ISO_FIXTURE_H
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dosfs/dos_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/iso_builder.h"
 
