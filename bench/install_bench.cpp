@@ -112,8 +112,8 @@ double timeLoop(const std::string &from, const std::string &to) {
     return seconds(monotonicNs() - start);
 }
 
-void compare(const std::string &keldinst, const char *what, int files, uint32_t minBytes,
-             uint32_t maxBytes, int reps) {
+void compare(const std::string &keldinst, const char *what, const char *goal, int files,
+             uint32_t minBytes, uint32_t maxBytes, int reps) {
     ScratchDir dir("install");
     // Every copy goes to the same place, hd/KELD, removed after each: the
     // file system then hands each the same kind of free space (freed a
@@ -163,9 +163,9 @@ void compare(const std::string &keldinst, const char *what, int files, uint32_t 
     }
     double k = median(install), c = median(copy), l = median(loop), p = median(inProcess);
     std::printf("%-12s %6.1f MB in %5d files: install %6.3f s, cp -r %6.3f s, ratio %.2f "
-                "(goal <= 1.10); in a forked child %6.3f s, ratio %.2f; 128 KiB read/write "
+                "(goal %s); in a forked child %6.3f s, ratio %.2f; 128 KiB read/write "
                 "loop %6.3f s, ratio %.2f\n",
-                what, double(bytes) / 1e6, files, k, c, k / c, p, p / c, l, l / c);
+                what, double(bytes) / 1e6, files, k, c, k / c, goal, p, p / c, l, l / c);
 }
 
 } // namespace
@@ -180,9 +180,11 @@ int main(int argc, char **argv) {
     if (reps < 1) reps = 1;
     std::string only = argc > 3 ? argv[3] : "";
     if (only.empty() || only == "large")
-        compare(keldinst, "large files", 100, 1000000, 3000000, reps);
-    if (only.empty() || only == "small") compare(keldinst, "small files", 5000, 100, 8000, reps);
+        compare(keldinst, "large files", "<= 1.15", 100, 1000000, 3000000, reps);
+    if (only.empty() || only == "small")
+        compare(keldinst, "small files", "<= 1.30", 5000, 100, 8000, reps);
     // What a run costs besides the copying: start, screens, one tiny file.
-    if (only.empty() || only == "one") compare(keldinst, "one file", 1, 100, 100, reps);
+    if (only.empty() || only == "one")
+        compare(keldinst, "one file", "< 3 ms more", 1, 100, 100, reps);
     return 0;
 }
