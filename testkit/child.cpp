@@ -16,12 +16,6 @@ namespace testkit {
 
 namespace {
 
-int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // In the child: the descriptors the options ask for, the environment, exec.
 [[noreturn]] void execChild(const std::vector<std::string> &argv, const ChildOptions &options,
                             const std::function<void()> &setup, int outFd, int errFd) {
@@ -34,12 +28,7 @@ int64_t nowMs() {
     for (const std::string &e : options.env)
         putenv(strdup(e.c_str()));
     if (setup) setup();
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    execArgv(argv);
 }
 
 // Reads both pipes until they close or the deadline passes; false when it
@@ -47,7 +36,7 @@ int64_t nowMs() {
 bool readOutput(int outFd, int errFd, int64_t deadline, ChildResult *r) {
     bool outOpen = true, errOpen = true;
     while (outOpen || errOpen) {
-        int64_t now = nowMs();
+        int64_t now = monotonicMs();
         if (deadline > 0 && now >= deadline) return false;
         struct pollfd pfds[2] = {{outOpen ? outFd : -1, POLLIN, 0},
                                  {errOpen ? errFd : -1, POLLIN, 0}};
@@ -72,7 +61,7 @@ bool waitChild(pid_t pid, int64_t deadline, int *status) {
         pid_t got = waitpid(pid, status, deadline > 0 ? WNOHANG : 0);
         if (got == pid) return true;
         if (got < 0 && errno != EINTR) return false;
-        if (deadline > 0 && nowMs() >= deadline) {
+        if (deadline > 0 && monotonicMs() >= deadline) {
             kill(pid, SIGKILL);
             while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
             }
@@ -84,6 +73,26 @@ bool waitChild(pid_t pid, int64_t deadline, int *status) {
 
 } // namespace
 
+int64_t monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void execArgv(const std::vector<std::string> &argv) {
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void takeWaitStatus(int waitStatus, int *status, int *signal) {
+    *signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+    *status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + *signal;
+}
+
 ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options,
                      const std::function<void()> &setup) {
     ChildResult r;
@@ -93,7 +102,7 @@ ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &o
     pid_t pid = fork();
     if (pid < 0) return r;
     if (pid == 0) execChild(argv, options, setup, outPipe[1], errPipe[1]);
-    int64_t deadline = options.timeoutMs > 0 ? nowMs() + options.timeoutMs : 0;
+    int64_t deadline = options.timeoutMs > 0 ? monotonicMs() + options.timeoutMs : 0;
     bool inTime = true;
     if (capture) {
         close(outPipe[1]);
@@ -105,12 +114,7 @@ ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &o
     }
     int status = 0;
     if (!waitChild(pid, inTime ? deadline : 0, &status) || !inTime) return r;
-    if (WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) {
-        r.status = 128 + WTERMSIG(status);
-        r.signal = WTERMSIG(status);
-    }
+    takeWaitStatus(status, &r.status, &r.signal);
     return r;
 }
 

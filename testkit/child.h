@@ -4,6 +4,7 @@
 #ifndef TESTKIT_CHILD_H
 #define TESTKIT_CHILD_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ struct ChildResult {
     int signal = 0;  // the signal that ended it (WIFSIGNALED), else 0
     std::string out, err;
 };
+
+// Milliseconds of the monotonic clock, for deadlines.
+int64_t monotonicMs();
+// In a child after fork: execs argv (looked up on PATH), or ends with 127.
+[[noreturn]] void execArgv(const std::vector<std::string> &argv);
+// How a waited-for child ended, from waitpid's status: its exit status
+// (128 + a signal) and the signal that ended it, else 0.
+void takeWaitStatus(int waitStatus, int *status, int *signal);
 
 // Runs argv (looked up on PATH) and waits for it to end; setup, when
 // given, runs in the child just before exec (a resource limit).

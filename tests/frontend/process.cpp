@@ -24,9 +24,7 @@ namespace fetest {
 namespace {
 
 uint64_t nowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    return uint64_t(testkit::monotonicMs());
 }
 
 void sleepMs(int ms) {
@@ -90,12 +88,7 @@ Child::Child(const std::vector<std::string> &argv, int outFd, int errFd) {
         dup2(devnull, 0);
         dup2(outFd >= 0 ? outFd : devnull, 1);
         dup2(errFd >= 0 ? errFd : devnull, 2);
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        testkit::execArgv(argv);
     }
 }
 
@@ -113,12 +106,7 @@ bool Child::wait(int timeoutMs) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             ended_ = true;
-            if (WIFEXITED(status)) {
-                result_.status = WEXITSTATUS(status);
-            } else if (WIFSIGNALED(status)) {
-                result_.status = 128 + WTERMSIG(status);
-                result_.signal = WTERMSIG(status);
-            }
+            testkit::takeWaitStatus(status, &result_.status, &result_.signal);
             return true;
         }
         if (nowMs() >= deadline) return false;

@@ -1,6 +1,8 @@
 // keldinst on a pseudo-terminal that the test plays.
 #include "tests/frontend/pty_run.h"
 
+#include "testkit/child.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,9 +17,7 @@ namespace fetest {
 namespace {
 
 uint64_t nowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    return uint64_t(testkit::monotonicMs());
 }
 
 } // namespace
@@ -29,14 +29,10 @@ PtyRun::PtyRun(const std::string &keldinst, const std::vector<std::string> &args
     if (pid_ == 0) {
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(keldinst.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
+        std::vector<std::string> argv{keldinst};
+        argv.insert(argv.end(), args.begin(), args.end());
         if (setup) setup();
-        execv(argv[0], argv.data());
-        _exit(127);
+        testkit::execArgv(argv);
     }
 }
 
@@ -72,8 +68,7 @@ int PtyRun::finish(int timeoutMs) {
         struct timespec ts = {0, 10000000};
         nanosleep(&ts, nullptr);
     }
-    signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    testkit::takeWaitStatus(st, &status_, &signal_);
     return status_;
 }
 
