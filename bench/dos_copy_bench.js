@@ -17,6 +17,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { execFileSync, spawn } = require("child_process");
+const { bytes } = require("../tests/dosbox/lib/pattern");
 
 const args = process.argv.slice(2);
 const build = path.resolve(args.find((a) => !a.startsWith("--") && !/^\d+$/.test(a)) || "build");
@@ -37,16 +38,6 @@ function assemble(tmp) {
     out[name] = fs.readFileSync(file);
   }
   return out;
-}
-
-function bytes(n, seed) {
-  const b = Buffer.alloc(n);
-  let x = seed >>> 0 || 1;
-  for (let i = 0; i < n; i++) {
-    x = (x * 1103515245 + 12345) >>> 0;
-    b[i] = x >>> 24;
-  }
-  return b;
 }
 
 const trees = [

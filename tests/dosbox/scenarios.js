@@ -4,17 +4,7 @@
 const fs = require("fs");
 const path = require("path");
 
-// Deterministic bytes of a file: a simple generator, so that a copy that
-// shifts, drops or repeats a piece shows.
-function bytes(n, seed) {
-  const b = Buffer.alloc(n);
-  let x = seed >>> 0 || 1;
-  for (let i = 0; i < n; i++) {
-    x = (x * 1103515245 + 12345) >>> 0;
-    b[i] = x >>> 24;
-  }
-  return b;
-}
+const { bytes } = require("./lib/pattern");
 
 const sourceFiles = {
   "EMPTY.DAT": Buffer.alloc(0),
