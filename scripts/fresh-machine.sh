@@ -51,6 +51,7 @@ else
 fi
 jobs=${KELD_JOBS:-3}
 command -v debootstrap >/dev/null || {
+  apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
 }
 

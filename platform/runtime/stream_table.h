@@ -28,7 +28,7 @@ struct Stream {
     uint8_t ended;   // DOS gave fewer bytes than asked: the file's end
     uint8_t used;    // bytes have passed: the first transfer is behind it
     uint16_t handle;
-    uint32_t size; // bytes of the record's buffer (platform/transfer.h)
+    uint32_t size; // bytes of the record's buffer (platform/api/transfer.h)
     uint32_t pos;  // next byte of buffer to deliver (reading)
     uint32_t len;  // bytes held in buffer
 };

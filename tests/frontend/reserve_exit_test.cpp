@@ -113,14 +113,21 @@ TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
                   static_cast<char *>(nullptr));
             _exit(127);
         }
-        // Held once what comes before the stall is written: at most 20 s.
+        // Held once what comes before the stall is written: the size and
+        // the space held no longer change (at most 20 s). Read while the
+        // copy still moves, a write could reserve the next step between
+        // the two readings.
         std::error_code ec;
-        for (int i = 0; i < 2000 && !(fs::exists(target, ec) &&
-                                      fs::file_size(target, ec) >= uintmax_t(6 * MIB) && !ec);
-             i++)
-            short_read::pause(10);
-        long long size = (long long)fs::file_size(target, ec);
-        long long held = diskBytes(target);
+        long long size = -1, held = -1;
+        for (int i = 0; i < 200; i++) {
+            short_read::pause(100);
+            long long nowSize = (long long)fs::file_size(target, ec);
+            long long nowHeld = ec ? -1 : diskBytes(target);
+            bool still = !ec && nowSize == size && nowHeld == held;
+            size = ec ? -1 : nowSize;
+            held = nowHeld;
+            if (still && size >= 6 * MIB) break;
+        }
         EXPECT_GE(size, 6 * MIB) << "the copy never got that far";
         EXPECT_GE(held, size + MIB) << "no space was reserved ahead";
         EXPECT_LE(held, size + STEP + 64 * 1024) << "more than one step ahead";
