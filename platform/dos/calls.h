@@ -20,7 +20,11 @@ uint32_t dosCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t ds
 // interrupt would and stores the registers it returns.
 void farCallInterrupt(uint32_t target, Regs *regs);
 // The one segment of code, data and stack.
-uint16_t programSegment(void);
+inline uint16_t programSegment(void) {
+    uint16_t seg;
+    asm("movw %%cs, %0" : "=r"(seg));
+    return seg;
+}
 
 const uint32_t DOS_CALL_CARRY = 0x10000;
 

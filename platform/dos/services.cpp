@@ -36,15 +36,8 @@ int16_t shortCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t d
     return 0;
 }
 
-// The program's own segment, for the calls that address its memory.
-uint16_t ownSegment() {
-    uint16_t seg;
-    asm("movw %%cs, %0" : "=r"(seg));
-    return seg;
-}
-
 int16_t pathCall(uint16_t ax, const char *path) {
-    return shortCall(ax, 0, 0, offsetOf(path), ownSegment(), nullptr);
+    return shortCall(ax, 0, 0, offsetOf(path), programSegment(), nullptr);
 }
 
 // The disk transfer area: find first and next fill the one set with 1Ah.
@@ -68,8 +61,8 @@ int16_t findCall(uint16_t ax, uint16_t cx, uint16_t dx, FindRecord *rec) {
         dosInt21(&area);
         previousArea = {true, area.es, area.bx};
     }
-    setTransferArea(ownSegment(), offsetOf(rec));
-    int16_t err = shortCall(ax, 0, cx, dx, ownSegment(), nullptr);
+    setTransferArea(programSegment(), offsetOf(rec));
+    int16_t err = shortCall(ax, 0, cx, dx, programSegment(), nullptr);
     setTransferArea(previousArea.seg, previousArea.off);
     return err;
 }
@@ -99,11 +92,11 @@ void dosSetBreak(uint8_t state) {
 }
 
 uint8_t dosGetDrive(void) {
-    return uint8_t(dosCall(0x1900, 0, 0, 0, ownSegment()));
+    return uint8_t(dosCall(0x1900, 0, 0, 0, programSegment()));
 }
 
 uint8_t dosSetDrive(uint8_t drive) {
-    return uint8_t(dosCall(0x0E00, 0, 0, drive, ownSegment()));
+    return uint8_t(dosCall(0x0E00, 0, 0, drive, programSegment()));
 }
 
 int16_t dosGetCurrentDir(uint8_t drive, char *path64) {
@@ -135,19 +128,19 @@ int16_t dosFindNext(FindRecord *rec) {
 }
 
 int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
-    return shortCall(uint16_t(0x3D00 | accessMode), 0, 0, offsetOf(path), ownSegment(), handle);
+    return shortCall(uint16_t(0x3D00 | accessMode), 0, 0, offsetOf(path), programSegment(), handle);
 }
 
 int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
-    return shortCall(0x3C00, 0, attributes, offsetOf(path), ownSegment(), handle);
+    return shortCall(0x3C00, 0, attributes, offsetOf(path), programSegment(), handle);
 }
 
 int16_t dosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *done) {
-    return transfer(0x3F00, handle, ownSegment(), offsetOf(buf), count, done);
+    return transfer(0x3F00, handle, programSegment(), offsetOf(buf), count, done);
 }
 
 int16_t dosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *done) {
-    return transfer(0x4000, handle, ownSegment(), offsetOf(buf), count, done);
+    return transfer(0x4000, handle, programSegment(), offsetOf(buf), count, done);
 }
 
 int16_t dosReadFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done) {
@@ -159,7 +152,7 @@ int16_t dosWriteFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *don
 }
 
 int16_t dosClose(uint16_t handle) {
-    return shortCall(0x3E00, handle, 0, 0, ownSegment(), nullptr);
+    return shortCall(0x3E00, handle, 0, 0, programSegment(), nullptr);
 }
 
 void dosExit(uint8_t status) {

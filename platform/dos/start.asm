@@ -12,7 +12,7 @@ section .note.GNU-stack noalloc noexec nowrite progbits
 
 extern __bss_start, __bss_end, __init_array_start, __init_array_end, __heap_end
 extern programMain, dosStackTop
-global _start, biosInterrupt, _Z13biosInterrupthP4Regs, dosInt21, dosCall, farCallInterrupt, programSegment
+global _start, biosInterrupt, _Z13biosInterrupthP4Regs, dosInt21, dosCall, farCallInterrupt
 
 MIN_PARAGRAPHS equ 1000h        ; one whole 64 KiB segment
 STACK_PAINT equ 0A5h
@@ -153,12 +153,6 @@ section .text
         pop word [si+12]
         pop word [si+14]
 %endmacro
-
-; uint16_t programSegment(void): the segment of code and data.
-programSegment:
-        xor eax, eax
-        mov ax, cs
-        o32 ret
 
 ; void biosInterrupt(uint8_t intNo, Regs *regs)
 ; Raises intNo with AX-DX, SI, DI and BP from the block and stores them and
