@@ -80,8 +80,13 @@ bool PictureFile::open(const std::string &name, std::string *error) {
     }
     temp_ = pattern;
     endsignals::removeOnDeath(temp_);
-    // The picture takes the place of the old file with its permissions.
-    fchmod(fd_, exists ? (st.st_mode & 07777) : newFileMode());
+    // The picture takes the place of the old file with its read and write
+    // permissions (never set-user or set-group bits; the owner is the
+    // user who writes it).
+    if (fchmod(fd_, exists ? (st.st_mode & 0777) : newFileMode()) != 0) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
