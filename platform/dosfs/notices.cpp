@@ -33,6 +33,8 @@ NoticesState state;
 bool forkHandlerSet = false;
 
 // Local file systems, whose every change reaches this machine's notices.
+// Not an overlay: a change made in one of its layers directly is never
+// announced on the overlay.
 bool localFileSystem(int fd) {
     struct statfs sf;
     if (fstatfs(fd, &sf) != 0) return false;
@@ -45,7 +47,6 @@ bool localFileSystem(int fd) {
     case UDF_SUPER_MAGIC:
     case MSDOS_SUPER_MAGIC:
     case F2FS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
     case 0x2011BAB0: // exFAT
     case 0x7366746E: // NTFS
         return true;
