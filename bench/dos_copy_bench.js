@@ -54,7 +54,7 @@ function treeFiles(tree) {
 // RUN.BAT: the bare loop and the installer in turns, their times appended
 // to E:\TIMES.TXT, the copies removed after each.
 function batch() {
-  const lines = ["@echo off", "D:\\DOSCALLS.COM > E:\\CALLS.TXT"];
+  const lines = ["@echo off", "D:\\DOSCALLS.COM > E:\\CALLS.TXT", "D:\\PERFILE.COM > E:\\STEPS.TXT"];
   for (let i = 0; i < turns; i++) {
     lines.push("D:\\BARECOPY.COM >> E:\\TIMES.TXT", "del C:\\BARE\\*.* > NUL", "rd C:\\BARE");
     lines.push("D:\\FEEDER.COM >> E:\\TIMES.TXT", "del C:\\KELD\\*.* > NUL", "rd C:\\KELD");
@@ -71,8 +71,8 @@ function median(values) {
 
 // The times of TIMES.TXT: { bare: [µs...], install: [µs...] }, and the
 // lines of DOSCALLS.COM.
-function parseTimes(text, calls) {
-  const times = { bare: [], install: [], calls: calls.trim().split(/\r?\n/) };
+function parseTimes(text, calls, steps) {
+  const times = { bare: [], install: [], calls: calls.trim().split(/\r?\n/), steps: steps.trim().split(/\r?\n/) };
   for (const line of text.split(/\r?\n/)) {
     const m = line.match(/^(bare|install) (\d+)/);
     if (m) times[m[1]].push(Number(m[2]));
@@ -86,7 +86,8 @@ async function runWasm(tree, programs, installCom) {
   const session = await Session.start({ c: {}, d }, batch(), { cycles });
   try {
     if ((await session.waitForFile("e/DONE.TXT", RUN_TIMEOUT_MS)) === null) throw new Error("the turns did not end in time");
-    return parseTimes((await session.read("e/TIMES.TXT")).toString(), (await session.read("e/CALLS.TXT")).toString());
+    const read = async (name) => (await session.read(`e/${name}`)).toString();
+    return parseTimes(await read("TIMES.TXT"), await read("CALLS.TXT"), await read("STEPS.TXT"));
   } finally {
     await session.stop();
   }
@@ -123,7 +124,7 @@ function runNative(tree, programs, installCom) {
         const done = path.join(tmp, "e", "DONE.TXT");
         if (!fs.existsSync(done)) return reject(new Error("dosbox ended before the turns did"));
         const read = (name) => fs.readFileSync(path.join(tmp, "e", name)).toString();
-        resolve(parseTimes(read("TIMES.TXT"), read("CALLS.TXT")));
+        resolve(parseTimes(read("TIMES.TXT"), read("CALLS.TXT"), read("STEPS.TXT")));
       });
     });
   } finally {
@@ -140,7 +141,9 @@ function report(emulator, tree, times) {
   const all = (v) => v.map((t) => (t / 1000).toFixed(0)).join(" ");
   console.log(`${emulator}, ${tree.name}: INSTALL.COM ${install.toFixed(1)} ms, bare loop ${bare.toFixed(1)} ms, ` +
     `ratio ${(install / bare).toFixed(2)}  (turns, ms: installer ${all(times.install)}; bare ${all(times.bare)})`);
+  // The platform's calls once; the steps per file where there are 500.
   if (tree === trees[0]) for (const line of times.calls) console.log(`  DOSCALLS.COM: ${line}`);
+  else for (const line of times.steps) console.log(`  PERFILE.COM: ${line}`);
 }
 
 async function main() {
@@ -152,7 +155,7 @@ async function main() {
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
-  programs["DOSCALLS.COM"] = fs.readFileSync(path.join(build, "dos", "DOSCALLS.COM"));
+  for (const name of ["DOSCALLS.COM", "PERFILE.COM"]) programs[name] = fs.readFileSync(path.join(build, "dos", name));
   console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
   if (!nativeOnly)
     for (const tree of trees) report(`DOSBox (emulators, WebAssembly, cycles=${cycles})`, tree, await runWasm(tree, programs, installCom));

@@ -1,6 +1,7 @@
 // The block moves the compiler calls for structure copies and its
-// builtins. Each is one string instruction, so that the compiler cannot
-// turn it back into a call of itself.
+// builtins, and the length of a string that __builtin_strlen calls. Each
+// is one string instruction, so that the compiler cannot turn it back into
+// a call of itself.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -24,6 +25,13 @@ void *memmove(void *dst, const void *src, size_t n) {
         asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
     }
     return dst;
+}
+
+size_t strlen(const char *s) {
+    const char *p = s;
+    size_t left = ~size_t(0);
+    asm volatile("repne scasb" : "+D"(p), "+c"(left) : "a"(0) : "memory");
+    return size_t(p - s - 1);
 }
 
 void *memset(void *dst, int value, size_t n) {

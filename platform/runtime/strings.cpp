@@ -1,17 +1,15 @@
-// String, memory and ASCII character helpers.
+// String, memory and ASCII character helpers. The length and the copy of
+// a string are the compiler's builtins: in the DOS build each is one
+// string instruction (memory.cpp there), several times fewer steps than a
+// loop of the language's own.
 #include "platform/api/runtime.h"
 
 size_t strLength(const char *s) {
-    size_t n = 0;
-    while (s[n])
-        n++;
-    return n;
+    return __builtin_strlen(s);
 }
 
 char *strCopy(char *dst, const char *src) {
-    size_t i = 0;
-    while ((dst[i] = src[i]) != 0)
-        i++;
+    __builtin_memcpy(dst, src, __builtin_strlen(src) + 1);
     return dst;
 }
 

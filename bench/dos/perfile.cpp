@@ -1,0 +1,142 @@
+// PERFILE.COM: what each of the installer's own steps per copied file
+// costs in the DOS build, with no file data moved: the source's full path,
+// the target path, the progress window's clear and line, a stream's open
+// and close of both kinds, the chunk's heap block and the find of the next
+// name. Run from any drive with the copy benchmark's D:\KELDINST; prints
+// the nanoseconds per step, timed by timer counter 0 over ROUNDS rounds.
+#include "installer/copy.h"
+#include "installer/install.h"
+#include "installer/texts.h"
+#include "platform/api/bios.h"
+#include "platform/api/dos.h"
+#include "platform/api/runtime.h"
+#include "screen/screen.h"
+#include "window/window.h"
+
+namespace {
+
+const uint16_t ROUNDS = 500;
+const uint16_t STDOUT = 1;
+
+// The BIOS ticks times 65536 plus the counts gone in this tick.
+uint32_t clockNow() {
+    disableInterrupts();
+    outPort(0x43, 0x00);
+    uint16_t lo = inPort(0x40);
+    uint16_t hi = inPort(0x40);
+    uint32_t ticks = uint32_t(peekWord(0x40, 0x6E)) << 16 | peekWord(0x40, 0x6C);
+    enableInterrupts();
+    return (ticks << 16) + uint16_t(0 - (lo | hi << 8));
+}
+
+char lines[16][60];
+uint16_t lineCount = 0;
+
+// Keeps one result line: the step's nanoseconds per round (a count is
+// 838.1 ns).
+void note(const char *what, uint32_t counts) {
+    if (lineCount == 16) return;
+    formatText(lines[lineCount++], sizeof lines[0], "%s: %lu ns\r\n", what,
+               (unsigned long)(counts * 8381u / 10u / ROUNDS));
+}
+
+void makeTargetPath(char *targetPath, const char *sourcePath, char targetLetter) {
+    char drive[3];
+    char dir[66];
+    char name[9];
+    char ext[5];
+    strCopy(targetPath, sourcePath);
+    targetPath[0] = targetLetter;
+    splitPath(targetPath, drive, dir, name, ext);
+    makePath(targetPath, drive, targetDirPart, name, ext);
+}
+
+} // namespace
+
+extern "C" [[noreturn]] void programMain(void) {
+    outPort(0x43, 0x34); // counter 0: rate generator, 65536 counts
+    outPort(0x40, 0);
+    outPort(0x40, 0);
+    dosSetDrive(3);
+    if (dosChangeDir("\\KELDINST") != 0) exitProgram(1);
+    FindRecord entry;
+    if (dosFindFirst("*.*", 0, &entry) != 0) exitProgram(1);
+
+    detectVideo();
+    wopen(PROGRESS_ROW, PROGRESS_COL, PROGRESS_HEIGHT, PROGRESS_WIDTH, PROGRESS_ATTR, WIN_SHADOW);
+    wsetattr(PROGRESS_ATTR);
+    wtitle(progressTitle);
+
+    char sourcePath[PATH_BUFFER_SIZE];
+    char targetPath[PATH_BUFFER_SIZE];
+    uint32_t t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++)
+        fullPath(sourcePath, entry.name, PATH_BUFFER_SIZE);
+    uint32_t t1 = clockNow();
+    note("fullPath", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++)
+        makeTargetPath(targetPath, sourcePath, 'C');
+    t1 = clockNow();
+    note("target path", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++)
+        wclear();
+    t1 = clockNow();
+    note("wclear", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++) {
+        wgotoxy(PROGRESS_TEXT_ROW, PROGRESS_TEXT_COL);
+        wprintf(wputs, progressFormat, sourcePath);
+    }
+    t1 = clockNow();
+    note("progress line", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++)
+        formatText(formatBuf, FORMAT_BUF_SIZE, progressFormat, sourcePath);
+    t1 = clockNow();
+    note("its format", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++) {
+        Stream *s = streamOpen(sourcePath, "rb");
+        streamClose(s);
+    }
+    t1 = clockNow();
+    note("open rb, close", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++) {
+        void *block = heapAlloc(COPY_CHUNK_BYTES);
+        heapFree(block);
+    }
+    t1 = clockNow();
+    note("heap block", t1 - t0);
+
+    t0 = clockNow();
+    uint16_t found = 0;
+    while (found < ROUNDS && dosFindNext(&entry) == 0)
+        found++;
+    t1 = clockNow();
+    note("find next", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++) {
+        uint16_t handle = 0;
+        dosOpen(sourcePath, 0, &handle);
+        dosClose(handle);
+    }
+    t1 = clockNow();
+    note("bare DOS open, close", t1 - t0);
+
+    wclose();
+    for (uint16_t i = 0; i < lineCount; i++) {
+        uint16_t done = 0;
+        dosWrite(STDOUT, lines[i], uint16_t(strLength(lines[i])), &done);
+    }
+    exitProgram(0);
+}
