@@ -3,10 +3,6 @@
 #include "platform/api/bios.h"
 #include "screen/screen.h"
 
-namespace {
-const int16_t RUN_BATCH_CELLS = 80;
-}
-
 void vputcell(uint16_t cell) {
     if (screen.snowCheck) {
         retraceBegin();
@@ -53,24 +49,14 @@ void vputs(const char *text) {
 }
 
 void vputrun(const char *text, int16_t count, uint8_t attr) {
+    if (count <= 0) return;
     if (screen.snowCheck) {
         for (int16_t i = 0; i < count; i++)
             vputcell(uint16_t(attr << 8 | uint8_t(text[i])));
         return;
     }
-    // Cells gathered a screen row's worth at a time, each batch one move.
-    uint8_t cells[2 * RUN_BATCH_CELLS];
-    while (count > 0) {
-        int16_t n = count < RUN_BATCH_CELLS ? count : RUN_BATCH_CELLS;
-        for (int16_t i = 0; i < n; i++) {
-            cells[2 * i] = uint8_t(text[i]);
-            cells[2 * i + 1] = attr;
-        }
-        pokeBlock(screen.videoSeg, screen.cellOffset, cells, uint16_t(2 * n));
-        screen.cellOffset = uint16_t(screen.cellOffset + 2 * n);
-        text += n;
-        count = int16_t(count - n);
-    }
+    pokeCells(screen.videoSeg, screen.cellOffset, text, uint16_t(count), attr);
+    screen.cellOffset = uint16_t(screen.cellOffset + 2 * count);
 }
 
 void vputcn(uint16_t ch, int16_t count) {

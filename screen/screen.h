@@ -86,8 +86,8 @@ void vputcell(uint16_t cell); // the whole word
 void vputattr(uint16_t attr); // the attribute byte only
 uint16_t vgetcell(void);      // reads the word
 void vputs(const char *text); // vputc for each byte up to the zero
-// count cells of the bytes at text in attr; one move a row's worth where
-// no retrace paces the accesses.
+// count cells of the bytes at text in attr; in one pass where no retrace
+// paces the accesses.
 void vputrun(const char *text, int16_t count, uint8_t attr);
 void vputcn(uint16_t ch, int16_t count);
 void vputattrn(uint16_t attr, int16_t count);

@@ -83,9 +83,21 @@ void wputc(int16_t ch) {
 }
 
 namespace {
-bool isPrintable(char ch) {
-    uint8_t c = uint8_t(ch);
-    return c != BACKSPACE && c != TAB && c != LINE_FEED && c != CARRIAGE_RETURN;
+// The control characters of window output all lie below the blank, so one
+// compare settles almost every character of a text.
+bool isPrintable(uint8_t c) {
+    return c > CARRIAGE_RETURN ||
+           (c != BACKSPACE && c != TAB && c != LINE_FEED && c != CARRIAGE_RETURN);
+}
+
+// The number of printable characters at the start of text.
+int16_t printableRun(const char *text) {
+    const char *p = text;
+    for (;; p++) {
+        uint8_t c = uint8_t(*p);
+        if (c <= CARRIAGE_RETURN && (c == 0 || !isPrintable(c))) break;
+    }
+    return int16_t(p - text);
 }
 } // namespace
 
@@ -95,15 +107,13 @@ bool isPrintable(char ch) {
 void wputs(const char *text) {
     if (!windows.windowTop) return;
     while (*text) {
-        if (!isPrintable(*text)) {
+        if (!isPrintable(uint8_t(*text))) {
             wputc(uint8_t(*text++));
             continue;
         }
         WindowView *v = topView();
         if (!hasTextArea(v)) return;
-        int16_t run = 0;
-        while (text[run] && isPrintable(text[run]))
-            run++;
+        int16_t run = printableRun(text);
         bool wrap = (windows.windowTop->flags & WIN_WRAP) != 0;
         while (run > 0) {
             int16_t room = 0;

@@ -103,6 +103,22 @@ extern "C" [[noreturn]] void programMain(void) {
 
     t0 = clockNow();
     for (uint16_t i = 0; i < ROUNDS; i++) {
+        wgotoxy(PROGRESS_TEXT_ROW, PROGRESS_TEXT_COL);
+        wputs(formatBuf);
+    }
+    t1 = clockNow();
+    note("its print", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++) {
+        seekCell(PROGRESS_ROW + 1, PROGRESS_COL + 3);
+        vputrun(formatBuf, 37, PROGRESS_ATTR);
+    }
+    t1 = clockNow();
+    note("its cells", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++) {
         Stream *s = streamOpen(sourcePath, "rb");
         streamClose(s);
     }

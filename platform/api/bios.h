@@ -43,6 +43,9 @@ void pokeByte(uint16_t seg, uint16_t off, uint8_t value);
 void pokeWord(uint16_t seg, uint16_t off, uint16_t value);
 // Copies count bytes from src to seg:off as one block (a string move).
 void pokeBlock(uint16_t seg, uint16_t off, const void *src, uint16_t count);
+// Writes count character cells from seg:off on, each a character of text
+// (the cell's low byte) in attribute attr (its high byte), in one pass.
+void pokeCells(uint16_t seg, uint16_t off, const char *text, uint16_t count, uint8_t attr);
 
 // The CPU's interrupt flag (CLI/STI).
 void disableInterrupts(void);

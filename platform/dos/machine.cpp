@@ -56,6 +56,20 @@ void pokeBlock(uint16_t seg, uint16_t off, const void *src, uint16_t count) {
                  : "memory");
 }
 
+void pokeCells(uint16_t seg, uint16_t off, const char *text, uint16_t count, uint8_t attr) {
+    // A character loaded, stored with the attribute as one cell word: three
+    // instructions a cell, with ES borrowed for the destination.
+    uint32_t di = off;
+    uint32_t si = uint32_t(reinterpret_cast<uintptr_t>(text));
+    uint32_t cx = count;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tmovb %4, %%ah\n\tjecxz 2f\n"
+                 "1:\tlodsb\n\tstosw\n\tloop 1b\n"
+                 "2:\tpopw %%es"
+                 : "+D"(di), "+S"(si), "+c"(cx)
+                 : "r"(seg), "q"(attr)
+                 : "eax", "memory");
+}
+
 void disableInterrupts(void) {
     asm volatile("cli" ::: "memory");
 }

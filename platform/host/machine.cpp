@@ -222,6 +222,16 @@ void pokeBlock(uint16_t seg, uint16_t off, const void *src, uint16_t count) {
         mem[linear(seg, uint16_t(off + i))] = p[i];
 }
 
+void pokeCells(uint16_t seg, uint16_t off, const char *text, uint16_t count, uint8_t attr) {
+    deliveryPoint();
+    markActivity();
+    videoAccess(linear(seg, off));
+    for (uint16_t i = 0; i < count; i++) {
+        mem[linear(seg, uint16_t(off + 2 * i))] = uint8_t(text[i]);
+        mem[linear(seg, uint16_t(off + 2 * i + 1))] = attr;
+    }
+}
+
 void disableInterrupts(void) {
     state.interruptFlag = false;
 }
