@@ -1,9 +1,10 @@
 // PERFILE.COM: what each of the installer's own steps per copied file
 // costs in the DOS build, with no file data moved: the source's full path,
 // the target path, the progress window's clear and line, a stream's open
-// and close of both kinds, the chunk's heap block and the find of the next
-// name. Run from any drive with the copy benchmark's D:\KELDINST; prints
-// the nanoseconds per step, timed by timer counter 0 over ROUNDS rounds.
+// and close, the chunk's heap block, the find of the next name, and the
+// copy of an empty file. Run from any drive with the copy benchmark's
+// D:\KELDINST; prints the nanoseconds per step, timed by timer counter 0
+// over ROUNDS rounds.
 #include "installer/copy.h"
 #include "installer/install.h"
 #include "installer/texts.h"
@@ -29,13 +30,13 @@ uint32_t clockNow() {
     return (ticks << 16) + uint16_t(0 - (lo | hi << 8));
 }
 
-char lines[16][60];
+char lines[20][60];
 uint16_t lineCount = 0;
 
 // Keeps one result line: the step's nanoseconds per round (a count is
 // 838.1 ns).
 void note(const char *what, uint32_t counts) {
-    if (lineCount == 16) return;
+    if (lineCount == 20) return;
     formatText(lines[lineCount++], sizeof lines[0], "%s: %lu ns\r\n", what,
                (unsigned long)(counts * 8381u / 10u / ROUNDS));
 }
@@ -148,6 +149,32 @@ extern "C" [[noreturn]] void programMain(void) {
     }
     t1 = clockNow();
     note("bare DOS open, close", t1 - t0);
+
+    // The copy of an empty file (no data, so only the steps' own work and
+    // the DOS calls), against the same DOS calls made bare.
+    uint16_t handle = 0;
+    if (dosCreate("C:\\PERFILE.IN", 0, &handle) == 0) dosClose(handle);
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++)
+        copyFile("C:\\PERFILE.OUT", "C:\\PERFILE.IN");
+    t1 = clockNow();
+    note("copy of an empty file", t1 - t0);
+
+    t0 = clockNow();
+    for (uint16_t i = 0; i < ROUNDS; i++) {
+        uint16_t source = 0;
+        uint16_t target = 0;
+        uint16_t done = 0;
+        dosOpen("C:\\PERFILE.IN", 0, &source);
+        dosCreate("C:\\PERFILE.OUT", 0, &target);
+        dosRead(source, targetPath, sizeof targetPath, &done);
+        dosClose(source);
+        dosClose(target);
+    }
+    t1 = clockNow();
+    note("its DOS calls, bare", t1 - t0);
+    dosDelete("C:\\PERFILE.IN");
+    dosDelete("C:\\PERFILE.OUT");
 
     wclose();
     for (uint16_t i = 0; i < lineCount; i++) {
