@@ -56,6 +56,29 @@ TEST(Format, Conversions) {
     }
 }
 
+// What is not a conversion of ours goes out as written, whatever it took
+// from the arguments; a format that ends inside a conversion ends there.
+TEST(Format, CopiesWhatItDoesNotConvert) {
+    const FormatCase cases[] = {
+        CASE("abc%-5", "abc%-5"),
+        CASE("%5.2", "%5.2"),
+        CASE("%l", "%l"),
+        CASE("%lq", "%lq"),
+        CASE("%*q|9", "%*q|%d", 3, 9),
+        CASE("%|x", "%5%|%s", "x"),
+        CASE("(nu|    (|(null)  |", "%.3s|%5.1s|%-8s|", static_cast<const char *>(nullptr),
+             static_cast<const char *>(nullptr), static_cast<const char *>(nullptr)),
+        CASE("x|", "%s%s|%.s", "", "x", "abc"),
+        CASE("", static_cast<const char *>(nullptr)),
+    };
+    for (const FormatCase &c : cases) {
+        char buf[32];
+        int16_t n = c.run(buf, sizeof buf);
+        EXPECT_STREQ(buf, c.expect);
+        EXPECT_EQ(n, int16_t(std::strlen(c.expect))) << c.expect;
+    }
+}
+
 // Every combination of flags, width and precision of the integer and
 // string conversions gives what the C library gives.
 TEST(Format, AgreesWithTheCLibrary) {
@@ -126,6 +149,32 @@ TEST(Format, CutsToTheBuffer) {
         EXPECT_STREQ(buf, c.expect) << "size " << c.size;
         EXPECT_EQ(buf[c.size], '#') << "written past size " << c.size;
     }
+    // Cut inside a string, its padding, "(null)" and the text after it.
+    struct StringCut {
+        const char *format;
+        const char *arg;
+        size_t size;
+        const char *expect;
+    };
+    const StringCut stringCuts[] = {
+        {"%s", nullptr, 4, "(nu"},  {"%sxyz", "ab", 4, "abx"}, {"%s|", "abc", 4, "abc"},
+        {"%-6s|", "ab", 5, "ab  "}, {"%6s|", "ab", 5, "    "}, {"%.5s", "abcdef", 4, "abc"},
+        {"abc%", "", 4, "abc"},     {"abc%", "", 3, "ab"},
+    };
+    for (const StringCut &c : stringCuts) {
+        char buf[16];
+        std::memset(buf, '#', sizeof buf);
+        EXPECT_EQ(formatText(buf, c.size, c.format, c.arg), int16_t(std::strlen(c.expect)));
+        EXPECT_STREQ(buf, c.expect) << c.format << " size " << c.size;
+        EXPECT_EQ(buf[c.size], '#') << c.format << " written past size " << c.size;
+    }
+    // No result is longer than the largest count the result can give.
+    std::string big(40000, '#');
+    EXPECT_EQ(formatText(&big[0], big.size(), "%30000s%5000s|", "a", "b"), 0x7FFF);
+    EXPECT_EQ(big[29999], 'a');
+    EXPECT_EQ(big[0x7FFF], '\0');
+    EXPECT_EQ(big[0x7FFF + 1], '#');
+
     char untouched = '#';
     EXPECT_EQ(formatText(&untouched, 0, "abc"), 0);
     EXPECT_EQ(untouched, '#');
