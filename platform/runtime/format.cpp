@@ -15,13 +15,23 @@ struct Output {
 
 const int16_t FIELD_LIMIT = 0x7FFF; // widths and precisions beyond are cut to it
 
-void put(Output *out, char c) {
-    if (out->len < out->room) out->buf[out->len++] = c;
+// Copies len characters of text, as many as there is room for, in one
+// block move: the texts and plain characters of a format are most of its
+// output, and in the DOS build the move is one string instruction.
+void putText(Output *out, const char *text, size_t len) {
+    size_t room = out->room - out->len;
+    if (len > room) len = room;
+    __builtin_memcpy(out->buf + out->len, text, len);
+    out->len += len;
 }
 
+// n (none when not above 0) copies of c, as many as there is room for.
 void putRepeated(Output *out, char c, int32_t n) {
-    for (int32_t i = 0; i < n && out->len < out->room; i++)
-        out->buf[out->len++] = c;
+    int32_t room = int32_t(out->room - out->len);
+    if (n > room) n = room;
+    if (n <= 0) return;
+    __builtin_memset(out->buf + out->len, c, size_t(n));
+    out->len += size_t(n);
 }
 
 // One conversion as the format states it: flags, width, precision, size
@@ -43,17 +53,6 @@ int32_t readNumber(const char **p) {
     return n > FIELD_LIMIT ? FIELD_LIMIT : n;
 }
 
-// Copies len characters of text, as many as there is room for, in one
-// loop: the texts and plain characters of a format are most of its output.
-void putText(Output *out, const char *text, size_t len) {
-    size_t room = out->room - out->len;
-    if (len > room) len = room;
-    char *to = out->buf + out->len;
-    for (size_t i = 0; i < len; i++)
-        to[i] = text[i];
-    out->len += len;
-}
-
 void putPadded(Output *out, const Conversion *conv, const char *text, int32_t len) {
     int32_t pad = conv->width > len ? conv->width - len : 0;
     if (!conv->left) putRepeated(out, ' ', pad);
@@ -63,16 +62,19 @@ void putPadded(Output *out, const Conversion *conv, const char *text, int32_t le
 
 void putInteger(Output *out, const Conversion *conv, unsigned long magnitude, bool negative,
                 char conversion) {
+    // The digits are made from the last, back to front.
     char digits[24];
-    int32_t count = 0;
+    char *end = digits + sizeof digits;
+    char *first = end;
     bool zero = magnitude == 0;
     unsigned base = (conversion == 'x' || conversion == 'X') ? 16 : 10;
     const char *set = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     while (magnitude != 0) {
-        digits[count++] = set[magnitude % base];
+        *--first = set[magnitude % base];
         magnitude /= base;
     }
-    if (count == 0 && conv->precision != 0) digits[count++] = '0';
+    if (first == end && conv->precision != 0) *--first = '0';
+    int32_t count = int32_t(end - first);
 
     char prefix[3];
     int32_t prefixLen = 0;
@@ -96,11 +98,9 @@ void putInteger(Output *out, const Conversion *conv, unsigned long magnitude, bo
         pad = 0;
     }
     if (!conv->left) putRepeated(out, ' ', pad);
-    for (int32_t i = 0; i < prefixLen; i++)
-        put(out, prefix[i]);
+    putText(out, prefix, size_t(prefixLen));
     putRepeated(out, '0', zeros);
-    while (count > 0)
-        put(out, digits[--count]);
+    putText(out, first, size_t(count));
     if (conv->left) putRepeated(out, ' ', pad);
 }
 
@@ -178,18 +178,40 @@ bool putConversion(Output *out, const Conversion *conv, va_list *args) {
     case 's': {
         const char *s = va_arg(*args, const char *);
         if (!s) s = "(null)";
-        int32_t len = 0;
-        while (s[len] && (conv->precision < 0 || len < conv->precision))
-            len++;
-        putPadded(out, conv, s, len);
+        size_t len = 0;
+        if (conv->precision < 0) {
+            len = strLength(s);
+        } else {
+            // The text need not be terminated within the precision.
+            while (len < size_t(conv->precision) && s[len])
+                len++;
+        }
+        putPadded(out, conv, s, int32_t(len));
         return true;
     }
     case '%':
-        put(out, '%');
+        putText(out, "%", 1);
         return true;
     default:
         return false;
     }
+}
+
+// Writes the conversion that starts at the '%' at start, with what it
+// takes from args. Returns where the format goes on after it, or null when
+// the format ends inside it. Kept out of the loop over the format, whose
+// pointers then stay in registers.
+[[gnu::noinline]] const char *putConversionAt(Output *out, const char *start, va_list *args) {
+    const char *p = start + 1;
+    Conversion conv = readConversion(&p, args);
+    if (putConversion(out, &conv, args)) return p + 1;
+    // Not a conversion of ours: the text goes out as written.
+    if (conv.type == 0) {
+        putText(out, start, size_t(p - start));
+        return nullptr;
+    }
+    putText(out, start, size_t(p + 1 - start));
+    return p + 1;
 }
 
 } // namespace
@@ -201,25 +223,24 @@ int16_t formatTextV(char *buf, size_t size, const char *format, va_list args) {
     va_list ap;
     va_copy(ap, args);
     const char *p = format ? format : "";
-    while (*p) {
-        if (*p != '%') {
-            const char *start = p;
-            while (*p && *p != '%')
-                p++;
-            putText(&out, start, size_t(p - start));
+    for (;;) {
+        // The plain text up to the next conversion, in one copy. A character
+        // above '%' (letters, digits, most signs) takes one comparison.
+        const char *start = p;
+        while (uint8_t(*p) > '%' || (*p != '%' && *p != 0))
+            p++;
+        if (p != start) putText(&out, start, size_t(p - start));
+        if (!*p) break;
+        if (p[1] == 's') {
+            // A plain %s, the commonest conversion, has nothing to read.
+            const char *s = va_arg(ap, const char *);
+            if (!s) s = "(null)";
+            putText(&out, s, strLength(s));
+            p += 2;
             continue;
         }
-        const char *start = p++;
-        Conversion conv = readConversion(&p, &ap);
-        if (!putConversion(&out, &conv, &ap)) {
-            // Not a conversion of ours: the text goes out as written. A
-            // format that ends inside the conversion ends here too.
-            for (const char *q = start; q < p; q++)
-                put(&out, *q);
-            if (conv.type == 0) break;
-            put(&out, conv.type);
-        }
-        p++;
+        p = putConversionAt(&out, p, &ap);
+        if (!p) break;
     }
     va_end(ap);
     buf[out.len] = 0;

@@ -149,7 +149,8 @@ TEST(Format, CutsToTheBuffer) {
         EXPECT_STREQ(buf, c.expect) << "size " << c.size;
         EXPECT_EQ(buf[c.size], '#') << "written past size " << c.size;
     }
-    // Cut inside a string, its padding, "(null)" and the text after it.
+    // Cut inside a string, its padding, "(null)" and the text after it; a
+    // precision beyond the string's end reads no further.
     struct StringCut {
         const char *format;
         const char *arg;
@@ -159,7 +160,7 @@ TEST(Format, CutsToTheBuffer) {
     const StringCut stringCuts[] = {
         {"%s", nullptr, 4, "(nu"},  {"%sxyz", "ab", 4, "abx"}, {"%s|", "abc", 4, "abc"},
         {"%-6s|", "ab", 5, "ab  "}, {"%6s|", "ab", 5, "    "}, {"%.5s", "abcdef", 4, "abc"},
-        {"abc%", "", 4, "abc"},     {"abc%", "", 3, "ab"},
+        {"abc%", "", 4, "abc"},     {"abc%", "", 3, "ab"},     {"%.9s|", "abc", 8, "abc|"},
     };
     for (const StringCut &c : stringCuts) {
         char buf[16];
