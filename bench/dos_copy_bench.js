@@ -1,7 +1,8 @@
 // INSTALL.COM's copy against a bare DOS copy loop (bench/dos/barecopy.asm,
 // 32 KiB chunks), both timed inside the emulator by timer counter 0, in
 // turns that alternate within one emulator session: 20 files of 1 MiB and
-// 500 files of 4 KB, from a CD-ROM folder to the hard disk. Each session
+// 500 files of 4 KB, from a CD-ROM folder to the hard disk, and 500 empty
+// files for the installer's own work per file. Each session
 // first runs DOSCALLS.COM, the time the platform adds to a DOS call.
 //
 //   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--cycles=CYCLES] [--dosbox] [--dosbox-only]
@@ -43,6 +44,9 @@ function assemble(tmp) {
 const trees = [
   { name: "20 files of 1 MiB", count: 20, size: 1 << 20 },
   { name: "500 files of 4 KB", count: 500, size: 4000 },
+  // No data to move, so no time charged for it: the difference is the
+  // installer's own work between its DOS calls.
+  { name: "500 empty files", count: 500, size: 0 },
 ];
 
 function treeFiles(tree) {
@@ -139,11 +143,14 @@ function report(emulator, tree, times) {
   const bare = median(times.bare) / 1000;
   const install = median(times.install) / 1000;
   const all = (v) => v.map((t) => (t / 1000).toFixed(0)).join(" ");
+  const figure = tree.size === 0
+    ? `the installer's own work ${((install - bare) * 1000 / tree.count).toFixed(0)} µs a file`
+    : `ratio ${(install / bare).toFixed(2)}`;
   console.log(`${emulator}, ${tree.name}: INSTALL.COM ${install.toFixed(1)} ms, bare loop ${bare.toFixed(1)} ms, ` +
-    `ratio ${(install / bare).toFixed(2)}  (turns, ms: installer ${all(times.install)}; bare ${all(times.bare)})`);
+    `${figure}  (turns, ms: installer ${all(times.install)}; bare ${all(times.bare)})`);
   // The platform's calls once; the steps per file where there are 500.
   if (tree === trees[0]) for (const line of times.calls) console.log(`  DOSCALLS.COM: ${line}`);
-  else for (const line of times.steps) console.log(`  PERFILE.COM: ${line}`);
+  else if (tree === trees[1]) for (const line of times.steps) console.log(`  PERFILE.COM: ${line}`);
 }
 
 async function main() {
