@@ -103,7 +103,9 @@ no386 db "This program needs a 386 or later", 13, 10, "$"
 section .text
 
 ; Entry and exit of a routine called from C++: EBX, ESI, EDI, EBP, DS and
-; ES kept; BP then addresses the arguments, the first at BP+24.
+; ES kept. The first three arguments come in EAX, EDX and ECX (the C++
+; side is compiled with -mregparm=3); BP then addresses any further ones,
+; the fourth at BP+24.
 %macro ENTER_CALL 0
         push ebp
         push ebx
@@ -178,10 +180,9 @@ section .text
 
 biosInterrupt:
 _Z13biosInterrupthP4Regs:                ; the C++ name of the same
-        ENTER_CALL                      ; intNo at bp+24, regs at bp+28
-        mov si, [bp+28]
+        ENTER_CALL                      ; intNo in AL, regs in DX
+        mov si, dx
         push si                         ; the block, found again after the call
-        mov al, [bp+24]
         CASES RAISED
         mov bx, .back                   ; any other number: nothing raised
 .raise:
@@ -200,8 +201,8 @@ _Z13biosInterrupthP4Regs:                ; the C++ name of the same
 ; interrupt 21h, and all of them and the flags back into the block.
 ; DosRegs: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
 dosInt21:
-        ENTER_CALL                      ; r at bp+24
-        mov bx, [bp+24]
+        ENTER_CALL                      ; r in AX
+        mov bx, ax
         push bx
         mov ax, [bx]
         mov cx, [bx+4]
@@ -242,12 +243,10 @@ dosCall:
         push esi
         push edi
         push ds
-        mov bp, sp                      ; ax at bp+22, then 4 bytes each
-        mov ax, [bp+22]
-        mov bx, [bp+26]
-        mov cx, [bp+30]
-        mov dx, [bp+34]
-        mov ds, [bp+38]
+        mov bp, sp                      ; ax, bx, cx in AX, DX, CX; dx at bp+22, ds at bp+26
+        mov bx, dx
+        mov dx, [bp+22]
+        mov ds, [bp+26]
         int 21h
         movzx eax, ax
         jnc .done
@@ -264,11 +263,13 @@ dosCall:
 ; handler target (segment high, offset low) as an interrupt would, with the
 ; registers of the block, and stores them back after its iret.
 farCallInterrupt:
-        ENTER_CALL                      ; target at bp+24, regs at bp+28
-        mov si, [bp+28]
+        ENTER_CALL                      ; target in EAX, regs in DX
+        mov si, dx
         push si                         ; bp-2: the block
-        push word [bp+26]               ; bp-4: target segment
-        push word [bp+24]               ; bp-6: target offset
+        ror eax, 16
+        push ax                         ; bp-4: target segment
+        ror eax, 16
+        push ax                         ; bp-6: target offset
         LOAD_AX_TO_DI
         push word [si+12]               ; bp-8: BP of the block
         mov si, [si+8]

@@ -135,9 +135,8 @@ stubCommon:
         shl si, 2
         movzx edi, di
         xor ebp, ebp
-        push edi
+        mov eax, edi                    ; the block, the handler's argument
         o32 call [slotHandlers+si]
-        add sp, 4
         cli
         mov di, sp
         mov word [di+B_MARK], 0

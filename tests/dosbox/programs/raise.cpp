@@ -37,7 +37,6 @@ asm(R"(
     pushl %ebx
     pushl %esi
     pushl %edi
-    movl 20(%esp), %eax
     movl %eax, foreignBlock
     movw %ss, savedSs
     movl %esp, savedEsp
