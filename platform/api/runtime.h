@@ -47,7 +47,11 @@ int16_t formatText(char *buf, size_t size, const char *format, ...);
 int16_t formatTextV(char *buf, size_t size, const char *format, va_list args);
 
 // Strings and characters (ASCII).
-size_t strLength(const char *s);
+// The compiler's builtin, so that a call goes straight to the string
+// instruction of the DOS build (or the C library's strlen on the host).
+inline size_t strLength(const char *s) {
+    return __builtin_strlen(s);
+}
 char *strCopy(char *dst, const char *src);
 int16_t strCompare(const char *a, const char *b);
 char *strUpper(char *s); // a-z become A-Z in place

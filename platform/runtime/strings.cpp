@@ -1,12 +1,8 @@
-// String, memory and ASCII character helpers. The length and the copy of
-// a string are the compiler's builtins: in the DOS build each is one
-// string instruction (memory.cpp there), several times fewer steps than a
-// loop of the language's own.
+// String, memory and ASCII character helpers. The copy of a string is the
+// compiler's builtins (strLength is one, in the header): in the DOS build
+// each is one string instruction (memory.cpp there), several times fewer
+// steps than a loop of the language's own.
 #include "platform/api/runtime.h"
-
-size_t strLength(const char *s) {
-    return __builtin_strlen(s);
-}
 
 char *strCopy(char *dst, const char *src) {
     __builtin_memcpy(dst, src, __builtin_strlen(src) + 1);
