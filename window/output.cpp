@@ -18,19 +18,36 @@ const int16_t TAB = 0x09;
 const int16_t LINE_FEED = 0x0A;
 const int16_t CARRIAGE_RETURN = 0x0D;
 
+// The cells left on the cursor's line of the text area, from the cursor
+// on; 0 when the cursor lies outside the text area.
+int16_t roomAtCursor(const WindowView *v) {
+    if (uint16_t(v->cursorRow) >= uint16_t(v->rows - 2) ||
+        uint16_t(v->cursorCol) >= uint16_t(v->cols - 2))
+        return 0;
+    return int16_t(v->cols - 2 - v->cursorCol);
+}
+
+void seekCursor(const WindowView *v) {
+    seekCell(int16_t(v->top + 1 + v->cursorRow), int16_t(v->left + 1 + v->cursorCol));
+}
+
+// Whether output wraps (WIN_WRAP, when the caller allows it) and the cursor
+// has reached the right edge: then a new line follows.
+bool wrapsNow(const WindowView *v, bool wrap) {
+    return wrap && (windows.windowTop->flags & WIN_WRAP) &&
+           uint16_t(v->cursorCol) >= uint16_t(v->cols - 2);
+}
+
 // A printable character at the view cursor, dropped outside the text area;
 // with WIN_WRAP (when wrap allows it) a new line follows once the cursor
 // reaches the right edge.
 void putPrintable(WindowView *v, int16_t ch, bool wrap) {
-    if (uint16_t(v->cursorRow) < uint16_t(v->rows - 2) &&
-        uint16_t(v->cursorCol) < uint16_t(v->cols - 2)) {
-        seekCell(int16_t(v->top + 1 + v->cursorRow), int16_t(v->left + 1 + v->cursorCol));
+    if (roomAtCursor(v) > 0) {
+        seekCursor(v);
         vputcell(uint16_t((v->attr & 0xFF) << 8 | (ch & 0xFF)));
         v->cursorCol++;
     }
-    if (wrap && (windows.windowTop->flags & WIN_WRAP) &&
-        uint16_t(v->cursorCol) >= uint16_t(v->cols - 2))
-        wnewline();
+    if (wrapsNow(v, wrap)) wnewline();
 }
 } // namespace
 
@@ -116,13 +133,10 @@ void wputs(const char *text) {
         int16_t run = printableRun(text);
         bool wrap = (windows.windowTop->flags & WIN_WRAP) != 0;
         while (run > 0) {
-            int16_t room = 0;
-            if (uint16_t(v->cursorRow) < uint16_t(v->rows - 2) &&
-                uint16_t(v->cursorCol) < uint16_t(v->cols - 2))
-                room = int16_t(v->cols - 2 - v->cursorCol);
+            int16_t room = roomAtCursor(v);
             int16_t n = run < room ? run : room;
             if (n > 0) {
-                seekCell(int16_t(v->top + 1 + v->cursorRow), int16_t(v->left + 1 + v->cursorCol));
+                seekCursor(v);
                 vputrun(text, n, uint8_t(v->attr));
                 v->cursorCol = int16_t(v->cursorCol + n);
             } else if (!wrap) {
@@ -132,7 +146,7 @@ void wputs(const char *text) {
             }
             text += n;
             run = int16_t(run - n);
-            if (wrap && uint16_t(v->cursorCol) >= uint16_t(v->cols - 2)) wnewline();
+            if (wrapsNow(v, wrap)) wnewline();
         }
         if (windows.windowTop->flags & WIN_CURSOR) wsyncursor();
     }
