@@ -58,8 +58,13 @@ char *strUpper(char *s); // a-z become A-Z in place
 void memCopy(void *dst, const void *src, size_t n);
 void memFill(void *dst, uint8_t value, size_t n);
 int16_t isAlnumChar(int16_t c);
-int16_t toLowerChar(int16_t c);
-int16_t toUpperChar(int16_t c);
+// The case rules, inline: the path helpers fold every name with them.
+inline int16_t toLowerChar(int16_t c) {
+    return c >= 'A' && c <= 'Z' ? int16_t(c + ('a' - 'A')) : c;
+}
+inline int16_t toUpperChar(int16_t c) {
+    return c >= 'a' && c <= 'z' ? int16_t(c - ('a' - 'A')) : c;
+}
 
 // Paths. fullPath: the absolute path of name on the current drive and
 // directory, with drive letter, into buf of limit bytes; null when it cannot

@@ -24,7 +24,7 @@ bool isPlain(char c) {
 
 void upperCase(char *s, size_t n) {
     for (size_t i = 0; i < n; i++)
-        if (s[i] >= 'a' && s[i] <= 'z') s[i] = char(s[i] - ('a' - 'A'));
+        s[i] = char(toUpperChar(uint8_t(s[i])));
 }
 
 // Appends the components of p to text[0..len), which holds "X:\" and the

@@ -44,11 +44,3 @@ void memFill(void *dst, uint8_t value, size_t n) {
 int16_t isAlnumChar(int16_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-
-int16_t toLowerChar(int16_t c) {
-    return c >= 'A' && c <= 'Z' ? int16_t(c + ('a' - 'A')) : c;
-}
-
-int16_t toUpperChar(int16_t c) {
-    return c >= 'a' && c <= 'z' ? int16_t(c - ('a' - 'A')) : c;
-}
