@@ -49,8 +49,8 @@ int16_t fail(const char *text, const StartPlace *start) {
     return 0;
 }
 
-// The target path of a source path: the target's drive letter, \KELD\ as
-// the directory, the source's name and extension.
+} // namespace
+
 void makeTargetPath(char *targetPath, const char *sourcePath, char targetLetter) {
     char drive[3];
     char dir[66];
@@ -61,8 +61,6 @@ void makeTargetPath(char *targetPath, const char *sourcePath, char targetLetter)
     splitPath(targetPath, drive, dir, name, ext);
     makePath(targetPath, drive, targetDirPart, name, ext);
 }
-
-} // namespace
 
 int16_t selectDrive(int16_t drive) {
     if (drive < 1 || drive > 26) return 1;

@@ -27,6 +27,10 @@ const int16_t PATH_BUFFER_SIZE = 80;
 // when the failure came after it was opened.
 int16_t installFiles(const char *target, const char *source);
 
+// The target path of a source path: the target's drive letter, \KELD\ as
+// the directory, the source's name and extension.
+void makeTargetPath(char *targetPath, const char *sourcePath, char targetLetter);
+
 // Selects the drive numbered from 1 = A; 0 when it is current afterwards,
 // else nonzero (numbers outside 1-26 always fail).
 int16_t selectDrive(int16_t drive);

@@ -3,6 +3,7 @@
 // through the platform's functions, and the same calls as bare
 // instructions, by timer counter 0 set to the rate generator; prints the
 // microseconds per call of each and what the platform adds.
+#include "bench/dos/pit_clock.h"
 #include "platform/api/bios.h"
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
@@ -11,23 +12,6 @@ namespace {
 
 const uint16_t CALLS = 2000;
 const uint16_t STDOUT = 1;
-
-// The BIOS ticks times 65536 plus the counts gone in this tick.
-uint32_t clockNow() {
-    disableInterrupts();
-    outPort(0x43, 0x00);
-    uint16_t lo = inPort(0x40);
-    uint16_t hi = inPort(0x40);
-    uint32_t ticks = uint32_t(peekWord(0x40, 0x6E)) << 16 | peekWord(0x40, 0x6C);
-    enableInterrupts();
-    return (ticks << 16) + uint16_t(0 - (lo | hi << 8));
-}
-
-// Nanoseconds per call of the counts measured over CALLS calls (a count is
-// 838.1 ns; up to half a second measured).
-uint32_t perCall(uint32_t counts) {
-    return counts * 8381u / 10u / CALLS;
-}
 
 void say(const char *what, uint32_t platformNs, uint32_t bareNs) {
     char text[100];
@@ -40,9 +24,7 @@ void say(const char *what, uint32_t platformNs, uint32_t bareNs) {
 } // namespace
 
 extern "C" [[noreturn]] void programMain(void) {
-    outPort(0x43, 0x34); // counter 0: rate generator, 65536 counts
-    outPort(0x40, 0);
-    outPort(0x40, 0);
+    clockStart();
     uint16_t nul = 0;
     if (dosOpen("NUL", 1, &nul) != 0) exitProgram(1);
 
@@ -53,7 +35,7 @@ extern "C" [[noreturn]] void programMain(void) {
     for (uint16_t i = 0; i < CALLS; i++)
         asm volatile("movw $0x1900, %%ax\n\tint $0x21" ::: "eax", "memory");
     uint32_t t2 = clockNow();
-    say("get drive", perCall(t1 - t0), perCall(t2 - t1));
+    say("get drive", nsPerRound(t1 - t0, CALLS), nsPerRound(t2 - t1, CALLS));
 
     char byte = 0;
     uint16_t done = 0;
@@ -68,7 +50,7 @@ extern "C" [[noreturn]] void programMain(void) {
                        "d"(uint32_t(reinterpret_cast<uintptr_t>(&byte)))
                      : "eax", "memory");
     t2 = clockNow();
-    say("write", perCall(t1 - t0), perCall(t2 - t1));
+    say("write", nsPerRound(t1 - t0, CALLS), nsPerRound(t2 - t1, CALLS));
     dosClose(nul);
     exitProgram(0);
 }

@@ -5,6 +5,7 @@
 // copy of an empty file. Run from any drive with the copy benchmark's
 // D:\KELDINST; prints the nanoseconds per step, timed by timer counter 0
 // over ROUNDS rounds.
+#include "bench/dos/pit_clock.h"
 #include "installer/copy.h"
 #include "installer/install.h"
 #include "installer/texts.h"
@@ -19,45 +20,20 @@ namespace {
 const uint16_t ROUNDS = 500;
 const uint16_t STDOUT = 1;
 
-// The BIOS ticks times 65536 plus the counts gone in this tick.
-uint32_t clockNow() {
-    disableInterrupts();
-    outPort(0x43, 0x00);
-    uint16_t lo = inPort(0x40);
-    uint16_t hi = inPort(0x40);
-    uint32_t ticks = uint32_t(peekWord(0x40, 0x6E)) << 16 | peekWord(0x40, 0x6C);
-    enableInterrupts();
-    return (ticks << 16) + uint16_t(0 - (lo | hi << 8));
-}
-
 char lines[20][60];
 uint16_t lineCount = 0;
 
-// Keeps one result line: the step's nanoseconds per round (a count is
-// 838.1 ns).
+// Keeps one result line: the step's nanoseconds per round.
 void note(const char *what, uint32_t counts) {
     if (lineCount == 20) return;
     formatText(lines[lineCount++], sizeof lines[0], "%s: %lu ns\r\n", what,
-               (unsigned long)(counts * 8381u / 10u / ROUNDS));
-}
-
-void makeTargetPath(char *targetPath, const char *sourcePath, char targetLetter) {
-    char drive[3];
-    char dir[66];
-    char name[9];
-    char ext[5];
-    strCopy(targetPath, sourcePath);
-    targetPath[0] = targetLetter;
-    splitPath(targetPath, drive, dir, name, ext);
-    makePath(targetPath, drive, targetDirPart, name, ext);
+               (unsigned long)nsPerRound(counts, ROUNDS));
 }
 
 } // namespace
 
 extern "C" [[noreturn]] void programMain(void) {
-    outPort(0x43, 0x34); // counter 0: rate generator, 65536 counts
-    outPort(0x40, 0);
-    outPort(0x40, 0);
+    clockStart();
     dosSetDrive(3);
     if (dosChangeDir("\\KELDINST") != 0) exitProgram(1);
     FindRecord entry;

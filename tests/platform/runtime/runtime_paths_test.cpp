@@ -214,12 +214,25 @@ class FullPath : public dos_test::DosTest {
     }
 };
 
+// fullPath of each name into an 80-byte buffer.
+struct FullPathCase {
+    const char *name;
+    const char *expect; // nullptr: no result
+};
+template <size_t N> void expectFullPaths(const FullPathCase (&cases)[N]) {
+    for (const FullPathCase &c : cases) {
+        char buf[80];
+        char *r = fullPath(buf, c.name, sizeof buf);
+        if (c.expect) {
+            EXPECT_STREQ(r == buf ? buf : "<no result>", c.expect) << c.name;
+        } else {
+            EXPECT_EQ(r, nullptr) << c.name << " gave " << (r ? r : "");
+        }
+    }
+}
+
 TEST_F(FullPath, OfNamesAgainstTheCurrentDirectories) {
-    struct Case {
-        const char *name;
-        const char *expect; // nullptr: no result
-    };
-    const Case cases[] = {
+    const FullPathCase cases[] = {
         {"FILE.TXT", "C:\\GAMES\\FILE.TXT"},
         {"file.txt", "C:\\GAMES\\FILE.TXT"},
         {".", "C:\\GAMES"},
@@ -235,15 +248,7 @@ TEST_F(FullPath, OfNamesAgainstTheCurrentDirectories) {
         {"Q:FILE", nullptr}, // no such drive
         {"1:FILE", nullptr}, // not a drive letter
     };
-    for (const Case &c : cases) {
-        char buf[80];
-        char *r = fullPath(buf, c.name, sizeof buf);
-        if (c.expect) {
-            EXPECT_STREQ(r == buf ? buf : "<no result>", c.expect) << c.name;
-        } else {
-            EXPECT_EQ(r, nullptr) << c.name << " gave " << (r ? r : "");
-        }
-    }
+    expectFullPaths(cases);
 }
 
 TEST_F(FullPath, NoResultWhenItDoesNotFit) {
@@ -265,11 +270,7 @@ TEST_F(FullPath, NoResultWhenItDoesNotFit) {
 }
 
 TEST_F(FullPath, ComponentsSeparatorsAndCase) {
-    struct Case {
-        const char *name;
-        const char *expect; // nullptr: no result
-    };
-    const Case cases[] = {
+    const FullPathCase cases[] = {
         {"", "C:\\GAMES"},
         {"C:", "C:\\GAMES"},
         {"c:sub", "C:\\GAMES\\SUB"},
@@ -292,15 +293,7 @@ TEST_F(FullPath, ComponentsSeparatorsAndCase) {
         {"[:FILE", nullptr},
         {"\xc3:FILE", nullptr},
     };
-    for (const Case &c : cases) {
-        char buf[80];
-        char *r = fullPath(buf, c.name, sizeof buf);
-        if (c.expect) {
-            EXPECT_STREQ(r == buf ? buf : "<no result>", c.expect) << c.name;
-        } else {
-            EXPECT_EQ(r, nullptr) << c.name << " gave " << (r ? r : "");
-        }
-    }
+    expectFullPaths(cases);
     char buf[80];
     EXPECT_EQ(fullPath(nullptr, "A", 80), nullptr);
     EXPECT_EQ(fullPath(buf, nullptr, 80), nullptr);
