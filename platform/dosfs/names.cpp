@@ -95,7 +95,10 @@ std::string joinNames(const std::vector<std::string> &names, size_t count) {
 }
 
 int16_t parsePath(const char *path, DosPath *out) {
-    if (!path || !*path || std::strlen(path) > PATH_INPUT_MAX) return DOSERR_PATH_NOT_FOUND;
+    // A path is read as far as its longest form and no further: one with
+    // no terminator by then is refused, not followed through memory.
+    if (!path || !*path || strnlen(path, PATH_INPUT_MAX + 1) > PATH_INPUT_MAX)
+        return DOSERR_PATH_NOT_FOUND;
     const char *p = path;
     int drive = driveTable.current;
     if (p[1] == ':') {

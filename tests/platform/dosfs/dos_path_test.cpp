@@ -2,9 +2,12 @@
 // directory of each drive, how host names show, and that no path leaves
 // the directory its drive is mapped to.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/platform/dosfs/dos_fixture.h"
@@ -291,6 +294,54 @@ TEST_F(DosPaths, MakeDirectory) {
     ASSERT_EQ(dosChangeDir("GAMES"), 0);
     EXPECT_EQ(dosMakeDir("..\\SIBLING"), 0);
     EXPECT_TRUE(fs::is_directory(c_ + "/SIBLING"));
+}
+
+// A name handed over without its terminator, running up to memory that
+// cannot be read: every call that takes a path reads no more than the 128
+// bytes a path may fill and refuses it as too long; a path of 127
+// characters whose terminator is the last readable byte is still taken.
+TEST_F(DosPaths, APathIsReadNoFurtherThanItsLongestForm) {
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void *area =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    char *end = static_cast<char *>(area) + page; // the first byte that cannot be read
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    auto placed = [end](const std::string &bytes) {
+        char *at = end - bytes.size();
+        std::memcpy(at, bytes.data(), bytes.size());
+        return at;
+    };
+
+    uint16_t h = 0;
+    FindRecord rec;
+    const struct {
+        const char *call;
+        std::function<int16_t(const char *)> run;
+    } cases[] = {
+        {"change directory", [](const char *p) { return dosChangeDir(p); }},
+        {"make directory", [](const char *p) { return dosMakeDir(p); }},
+        {"open", [&](const char *p) { return dosOpen(p, 0, &h); }},
+        {"create", [&](const char *p) { return dosCreate(p, 0, &h); }},
+        {"delete", [](const char *p) { return dosDelete(p); }},
+        {"find first", [&](const char *p) { return dosFindFirst(p, 0, &rec); }},
+    };
+    const std::string unterminated = "C:\\" + std::string(125, 'A'); // 128 bytes
+    for (const auto &c : cases)
+        EXPECT_EQ(c.run(placed(unterminated)), DOSERR_PATH_NOT_FOUND) << c.call;
+
+    std::string longest = "C:\\";
+    for (int i = 0; i < 58; i++)
+        longest += ".\\";
+    longest += "ROOT.DAT";
+    ASSERT_EQ(longest.size(), 127u);
+    ASSERT_EQ(dosOpen(placed(longest + '\0'), 0, &h), 0);
+    char buf[8];
+    uint16_t done = 0;
+    EXPECT_EQ(dosRead(h, buf, sizeof buf, &done), 0);
+    EXPECT_EQ(std::string(buf, done), "root");
+    EXPECT_EQ(dosClose(h), 0);
+    munmap(area, 2 * page);
 }
 
 } // namespace
