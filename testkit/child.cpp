@@ -32,7 +32,7 @@ namespace {
 }
 
 // Reads both pipes until they close or the deadline passes; false when it
-// passed.
+// passed or the pipes could not be watched (the output is not whole then).
 bool readOutput(int outFd, int errFd, int64_t deadline, ChildResult *r) {
     bool outOpen = true, errOpen = true;
     while (outOpen || errOpen) {
@@ -41,7 +41,7 @@ bool readOutput(int outFd, int errFd, int64_t deadline, ChildResult *r) {
         struct pollfd pfds[2] = {{outOpen ? outFd : -1, POLLIN, 0},
                                  {errOpen ? errFd : -1, POLLIN, 0}};
         int wait = deadline > 0 ? int(deadline - now) : -1;
-        if (poll(pfds, 2, wait) < 0 && errno != EINTR) break;
+        if (poll(pfds, 2, wait) < 0 && errno != EINTR) return false;
         char buf[4096];
         for (int i = 0; i < 2; i++) {
             if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -71,6 +71,12 @@ bool waitChild(pid_t pid, int64_t deadline, int *status) {
     }
 }
 
+// Closes both ends of a pipe that was made.
+void closePipe(const int fds[2]) {
+    for (int i = 0; i < 2; i++)
+        if (fds[i] >= 0) close(fds[i]);
+}
+
 } // namespace
 
 int64_t monotonicMs() {
@@ -98,9 +104,16 @@ ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &o
     ChildResult r;
     bool capture = options.output == ChildOutput::capture;
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-    if (capture && (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)) return r;
+    if (capture && (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)) {
+        closePipe(outPipe);
+        return r;
+    }
     pid_t pid = fork();
-    if (pid < 0) return r;
+    if (pid < 0) {
+        closePipe(outPipe);
+        closePipe(errPipe);
+        return r;
+    }
     if (pid == 0) execChild(argv, options, setup, outPipe[1], errPipe[1]);
     int64_t deadline = options.timeoutMs > 0 ? monotonicMs() + options.timeoutMs : 0;
     bool inTime = true;
