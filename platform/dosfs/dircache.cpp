@@ -295,12 +295,40 @@ int watchParent(int parentFd) {
     return p->wd;
 }
 
+namespace {
+
+// Whether the directory path of drive lies below the one upper holds.
+bool liesBelow(int drive, const std::vector<std::string> &path, const HeldDir &upper) {
+    return upper.used && upper.drive == drive && path.size() > upper.path.size() &&
+           std::equal(upper.path.begin(), upper.path.end(), path.begin());
+}
+
+} // namespace
+
 bool holdDirectory(int drive, const std::vector<std::string> &path, int parentWd, int fd) {
     struct stat st;
     if (path.empty() || !slotOfWatch(parentWd) || fstat(fd, &st) != 0) return false;
-    HeldDir &h = state.held[state.heldNext];
-    state.heldNext = (state.heldNext + 1) % HELD_SLOTS;
-    if (h.used) state.retired.push_back(h.fd);
+    // A change of a held directory's name is heard of only through its own
+    // parent, and only while it is held: the directories above one held
+    // stay held as long as it is. So path takes the next slot in turn that
+    // holds none of those above it, and the directory let go of for it
+    // takes those below it along.
+    int slot = -1;
+    for (int i = 0; i < HELD_SLOTS && slot < 0; i++) {
+        int at = (state.heldNext + i) % HELD_SLOTS;
+        if (!liesBelow(drive, path, state.held[at])) slot = at;
+    }
+    if (slot < 0) return false;
+    state.heldNext = (slot + 1) % HELD_SLOTS;
+    HeldDir &h = state.held[slot];
+    if (h.used) {
+        for (HeldDir &below : state.held)
+            if (below.used && liesBelow(below.drive, below.path, h)) {
+                state.retired.push_back(below.fd);
+                below = HeldDir{};
+            }
+        state.retired.push_back(h.fd);
+    }
     h = HeldDir{true, drive, path, fd, parentWd, st};
     return true;
 }

@@ -255,6 +255,60 @@ TEST_F(HeldDrive, AnEarlierSpellingTakesOverAKeptDirectory) {
     EXPECT_FALSE(fs::exists(hd + "/keld/C.TXT"));
 }
 
+// A directory two levels down is held below the one above it, which may
+// make way for others held after it: whichever are held, an earlier
+// spelling (or a file) made for the upper one's name takes the path over
+// at the next call.
+TEST_F(HeldDrive, AChangeAboveADeeperKeptDirectoryIsSeen) {
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &hd)> change;
+        int16_t createResult;    // of C:\KELD\SUB\C.TXT
+        const char *whereCLands; // below hd, or "" for nowhere
+    } cases[] = {
+        {"spelling", [](const std::string &hd) { fs::create_directories(hd + "/Keld/SUB"); }, 0,
+         "Keld/SUB/C.TXT"},
+        {"file", [](const std::string &hd) { writeHost(hd + "/KELD", "file"); },
+         DOSERR_PATH_NOT_FOUND, ""},
+    };
+    // Other directories held before KELD\SUB and after it, D0, D1, ...
+    auto holdOthers = [](const std::string &hd, int from, int to) {
+        for (int i = from; i < to; i++) {
+            std::string d = "D" + std::to_string(i);
+            fs::create_directories(hd + "/" + d);
+            FindRecord rec;
+            EXPECT_EQ(dosFindFirst(("C:\\" + d + "\\*.*").c_str(), ATTR_DIRECTORY, &rec), 0);
+        }
+    };
+    for (const Case &c : cases)
+        for (int before = 0; before <= 4; before++)
+            for (int after = 0; after <= 4; after++) {
+                SCOPED_TRACE(std::string(c.name) + ", other directories before and after: " +
+                             std::to_string(before) + ", " + std::to_string(after));
+                std::string hd =
+                    root_ + "/" + c.name + std::to_string(before) + std::to_string(after);
+                fs::create_directories(hd + "/keld/SUB");
+                std::string error;
+                ASSERT_TRUE(vpc::mapDrive('C', hd, vpc::DriveKind::FixedDisk, &error)) << error;
+                hookCriticalErrors();
+                // KELD is held, then KELD\SUB below it, the others around it.
+                for (int i = 0; i < 3; i++)
+                    ASSERT_EQ(createWith("C:\\KELD\\A.TXT", "a"), 0);
+                holdOthers(hd, 0, before);
+                ASSERT_EQ(createWith("C:\\KELD\\SUB\\B.TXT", "b"), 0);
+                holdOthers(hd, before, before + after);
+                c.change(hd);
+                EXPECT_EQ(createWith("C:\\KELD\\SUB\\C.TXT", "c"), c.createResult);
+                EXPECT_FALSE(fs::exists(hd + "/keld/SUB/C.TXT"));
+                if (*c.whereCLands) {
+                    EXPECT_EQ(readHost(hd + "/" + c.whereCLands), "c");
+                }
+                EXPECT_TRUE(critical_.calls.empty());
+                machine_.reset();
+                vpc::unmapAllDrives();
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, HeldDirectories,
                          testing::Combine(testing::ValuesIn(PATH_CHANGES), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<PathChange, bool>> &info) {
