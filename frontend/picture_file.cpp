@@ -40,6 +40,40 @@ class SignalsHeld {
     sigset_t before_;
 };
 
+// Where a name that holds nothing leads, as open with O_CREAT follows it:
+// the name itself, or for a symbolic link that names nothing (a chain of
+// them) the name the last link gives, read from that link's directory.
+// false with errno ELOOP when the chain goes on longer than the host
+// follows one (a loop).
+bool whereNothingIs(const std::string &name, std::string *target) {
+    std::string at = name;
+    for (int links = 0; links < 40; links++) {
+        struct stat st;
+        char to[PATH_MAX];
+        ssize_t n;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+            (n = readlink(at.c_str(), to, sizeof to)) <= 0 || size_t(n) == sizeof to) {
+            *target = at;
+            return true;
+        }
+        size_t slash = at.rfind('/');
+        if (to[0] == '/' || slash == std::string::npos)
+            at.assign(to, size_t(n));
+        else
+            at = at.substr(0, slash + 1) + std::string(to, size_t(n));
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The directory part of a name ("dir/"), as a message names it: "dir",
+// "/" or "." for none.
+std::string directoryName(const std::string &dir) {
+    size_t end = dir.find_last_not_of('/');
+    if (end == std::string::npos) return dir.empty() ? "." : "/";
+    return dir.substr(0, end + 1);
+}
+
 } // namespace
 
 PictureFile::~PictureFile() {
@@ -68,6 +102,10 @@ bool PictureFile::open(const std::string &name, std::string *error) {
     }
     char real[PATH_MAX];
     if (exists && realpath(name.c_str(), real)) target_ = real;
+    if (!exists && !whereNothingIs(name, &target_)) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
     size_t slash = target_.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -75,7 +113,7 @@ bool PictureFile::open(const std::string &name, std::string *error) {
     SignalsHeld held;
     fd_ = mkostemp(&pattern[0], O_CLOEXEC);
     if (fd_ < 0) {
-        *error = name + ": " + std::strerror(errno);
+        *error = directoryName(dir) + ": " + std::strerror(errno);
         return false;
     }
     temp_ = pattern;

@@ -5,7 +5,8 @@
 // a picture or an empty file, a terminating signal included (the temporary
 // file is removed then). A name that holds something else (a device, a
 // pipe) is written in place. A symbolic link keeps pointing where it did:
-// the file it names is replaced.
+// the file it names is replaced, or made when it names nothing yet (as a
+// shell's > does), the temporary file beside that one.
 //
 // The temporary file is made when the run starts, so that a directory that
 // cannot take it is found before the installer runs.
@@ -28,7 +29,8 @@ class PictureFile {
     PictureFile &operator=(const PictureFile &) = delete;
 
     // Makes the temporary file beside name, or opens a name that is no
-    // regular file. false with "name: reason" in *error.
+    // regular file. false with "name: reason" in *error, or "directory:
+    // reason" when the directory refuses the temporary file.
     bool open(const std::string &name, std::string *error);
     // Writes view as the picture and puts it in place of the name; false
     // with "name: reason" in *error, and the name as it was.

@@ -3,8 +3,12 @@
 // font's glyphs, in legend letters for the PC colours).
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -334,6 +338,53 @@ TEST_F(Screenshot, ReplacesALongerFileWhole) {
     EXPECT_EQ(namesIn(root + "/pictures"), (std::set<std::string>{"real.png"}));
 }
 
+// A symbolic link that names nothing yet is followed, as a shell's > does:
+// the link stays, the picture is made where it points (a chain of links
+// read each from its own directory), and no temporary file is left beside
+// either. A loop of links is refused before the run, the links kept.
+TEST_F(Screenshot, FollowsALinkThatNamesNothingYet) {
+    const struct {
+        const char *what;
+        std::map<std::string, std::string> links; // under root: name -> what it holds
+    } cases[] = {
+        {"relative", {{"shot.png", "pictures/new.png"}}},
+        {"absolute", {{"shot.png", root + "/pictures/new.png"}}},
+        {"a chain", {{"shot.png", "links/hop"}, {"links/hop", "../pictures/new.png"}}},
+    };
+    fs::create_directories(root + "/pictures");
+    fs::create_directories(root + "/links");
+    mode_t mask = umask(0);
+    umask(mask);
+    for (auto &c : cases) {
+        for (auto &[name, to] : c.links)
+            fs::create_symlink(to, root + "/" + name);
+        fetest::Result r = run({"--keys", "", "--screenshot", png});
+        EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
+        for (auto &link : c.links)
+            EXPECT_TRUE(fs::is_symlink(root + "/" + link.first)) << c.what << ": " << link.first;
+        std::string bytes = fetest::readFile(root + "/pictures/new.png");
+        ASSERT_GT(bytes.size(), PNG_END.size()) << c.what;
+        EXPECT_EQ(bytes.substr(bytes.size() - PNG_END.size()), PNG_END) << c.what;
+        EXPECT_EQ(fs::status(root + "/pictures/new.png").permissions(), fs::perms(0666 & ~mask))
+            << c.what;
+        EXPECT_EQ(namesIn(root),
+                  (std::set<std::string>{"cd", "hd", "links", "pictures", "shot.png"}))
+            << c.what;
+        EXPECT_EQ(namesIn(root + "/pictures"), (std::set<std::string>{"new.png"})) << c.what;
+        for (auto &link : c.links)
+            fs::remove(root + "/" + link.first);
+        fs::remove(root + "/pictures/new.png");
+    }
+
+    fs::create_symlink("loop.png", png);
+    fs::create_symlink("shot.png", root + "/loop.png");
+    fetest::Result r = run({"--keys", "", "--screenshot", png});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "keldinst: " + png + ": Too many levels of symbolic links\n");
+    EXPECT_TRUE(fs::is_symlink(png) && fs::is_symlink(root + "/loop.png"));
+    EXPECT_TRUE(fs::is_empty(hd)) << "the program did not run";
+}
+
 // A picture that cannot be written after the run: one line with the host's
 // reason and status 5, not 2 (the command line was right and the installer
 // ran to its end); whatever the name held is still there, and no
@@ -375,7 +426,7 @@ TEST_F(Screenshot, WrongCommandLines) {
          "keldinst: --screenshot needs --keys (in the terminal, Ctrl-F12 takes a screenshot)\n"},
         {{"--keys", "y", "--when", "Copying"}, "keldinst: --when needs --screenshot\n"},
         {{"--keys", "y", "--screenshot", "/nonexistent/x.png"},
-         "keldinst: /nonexistent/x.png: No such file or directory\n"},
+         "keldinst: /nonexistent: No such file or directory\n"},
     };
     for (auto &c : cases) {
         fetest::Result r = run(c.args);
@@ -383,6 +434,59 @@ TEST_F(Screenshot, WrongCommandLines) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_TRUE(fs::is_empty(hd)) << "the program did not run";
+}
+
+// Root without the right to pass over a file's mode, also after exec: a
+// directory's mode refuses it as it refuses anyone else. false when it
+// cannot give that right up.
+bool dropModeOverride() {
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+    struct __user_cap_header_struct head = {_LINUX_CAPABILITY_VERSION_3, 0};
+    struct __user_cap_data_struct data[2];
+    if (syscall(SYS_capget, &head, data) != 0) return false;
+    uint32_t drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective &= ~drop;
+    data[0].permitted &= ~drop;
+    data[0].inheritable &= ~drop;
+    return syscall(SYS_capset, &head, data) == 0;
+}
+
+// A directory that refuses the temporary file is named in the one line,
+// with the host's reason (not the picture, which did nothing wrong), also
+// the directory a symbolic link leads to.
+TEST_F(Screenshot, TheDirectoryThatRefusesIsNamed) {
+    fetest::writeFile(root + "/plain", "x");
+    fs::create_directories(root + "/shut");
+    ASSERT_EQ(chmod((root + "/shut").c_str(), 0555), 0);
+    fs::create_symlink("nowhere/new.png", png);
+    const struct {
+        std::string name;
+        std::string err;
+        fetest::ChildSetup setup;
+    } cases[] = {
+        {root + "/shut/x.png", "keldinst: " + root + "/shut: Permission denied\n",
+         [] {
+             if (geteuid() == 0 && !dropModeOverride()) _exit(126);
+         }},
+        {root + "/plain/x.png", "keldinst: " + root + "/plain: Not a directory\n", {}},
+        {png, "keldinst: " + root + "/nowhere: No such file or directory\n", {}},
+    };
+    for (auto &c : cases) {
+        fetest::Result r = fetest::run({keldinst, "--cdrom", "D=" + cd, "--drive", "C=" + hd,
+                                        "--keys", "y", "--screenshot", c.name},
+                                       {}, 10000, c.setup);
+        if (r.status == 126) {
+            ADD_FAILURE() << c.name << ": root cannot give up its right over file modes here";
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(fs::is_empty(root + "/shut"));
+    EXPECT_TRUE(fs::is_symlink(png));
+    EXPECT_TRUE(fs::is_empty(hd)) << "the program did not run";
+    chmod((root + "/shut").c_str(), 0755);
 }
 
 } // namespace
