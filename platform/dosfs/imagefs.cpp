@@ -45,7 +45,9 @@ ImagesState state;
 HostEntry dosEntry(const iso::IsoEntry &e) {
     HostEntry h;
     h.host = e.name;
-    h.dos = dosNameOfHost(e.name.c_str());
+    // A recorded name may hold a zero byte, which would end it early as a
+    // C string: such a name is no 8.3 name.
+    if (e.name.find('\0') == std::string::npos) h.dos = dosNameOfHost(e.name.c_str());
     h.directory = e.directory;
     h.attributes = e.directory ? ATTR_DIRECTORY : ATTR_READONLY;
     if (e.hidden) h.attributes |= ATTR_HIDDEN;

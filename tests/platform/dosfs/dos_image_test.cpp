@@ -256,6 +256,42 @@ TEST_F(ImageDrive, DamageAcrossTwoBlocksOfAFolderIsAReadFault) {
     expectCritical(1, READ_FAULT, false);
 }
 
+// A recorded name with a zero byte in it is no 8.3 name: it stays
+// invisible, neither showing as the part before the zero nor standing for
+// the file of that name recorded after it.
+TEST_F(ImageDrive, ANameWithAZeroByteStaysInvisible) {
+    const std::string full = readHost(image_);
+    const std::string recorded = "A_LONG_N.TXT;1"; // recorded before every other file
+    size_t at = iso_test::recordOffset(full, recorded);
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        const char *what;
+        std::string name; // in place of recorded, as long
+    } cases[] = {
+        {"before another file's name", std::string("README.TXT\0\0;1", 14)},
+        {"after a name of its own", std::string("X\0LONG_N.TXT;1", 14)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.name.size(), recorded.size());
+        std::string bytes = full;
+        bytes.replace(at + 33, recorded.size(), c.name);
+        writeHost(root_ + "/odd.iso", bytes);
+        fs::rename(root_ + "/odd.iso", image_);
+        EXPECT_EQ(find("E:\\KELDINST\\*.*", 0), (std::vector<std::string>{
+                                                    "BIG.BIN 01 70001",
+                                                    "README.TXT 01 10",
+                                                    "TENK.BIN 01 10240",
+                                                }));
+        std::string data;
+        EXPECT_EQ(readAll("E:\\KELDINST\\README.TXT", &data), 0);
+        EXPECT_EQ(data, "Read me.\r\n");
+        uint16_t h = 0;
+        EXPECT_EQ(dosOpen("E:\\KELDINST\\X", 0, &h), DOSERR_FILE_NOT_FOUND);
+    }
+    EXPECT_TRUE(critical_.calls.empty());
+}
+
 TEST_F(ImageDrive, NoImageIsNoDiscAndAnotherImageANewDisc) {
     FindRecord rec;
     ASSERT_EQ(dosFindFirst("E:\\KELDINST\\README.TXT", 0, &rec), 0);
