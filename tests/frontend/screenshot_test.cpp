@@ -472,12 +472,13 @@ TEST_F(Screenshot, TheDirectoryThatRefusesIsNamed) {
         {root + "/plain/x.png", "keldinst: " + root + "/plain: Not a directory\n", {}},
         {png, "keldinst: " + root + "/nowhere: No such file or directory\n", {}},
     };
+    std::string skipped;
     for (auto &c : cases) {
         fetest::Result r = fetest::run({keldinst, "--cdrom", "D=" + cd, "--drive", "C=" + hd,
                                         "--keys", "y", "--screenshot", c.name},
                                        {}, 10000, c.setup);
         if (r.status == 126) {
-            ADD_FAILURE() << c.name << ": root cannot give up its right over file modes here";
+            skipped = c.name + ": root cannot give up its right over file modes here";
             continue;
         }
         EXPECT_EQ(r.status, 2) << c.name;
@@ -487,6 +488,7 @@ TEST_F(Screenshot, TheDirectoryThatRefusesIsNamed) {
     EXPECT_TRUE(fs::is_symlink(png));
     EXPECT_TRUE(fs::is_empty(hd)) << "the program did not run";
     chmod((root + "/shut").c_str(), 0755);
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 } // namespace
