@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -187,6 +188,38 @@ TEST_F(DosFiles, LongTransfersMoveEverythingInOneCall) {
     EXPECT_EQ(dosReadLong(h, back.data(), size, &done), 0);
     EXPECT_EQ(done, 0u);
     dosClose(h);
+}
+
+// Out of host descriptors, a create over an existing file fails with too
+// many open files and leaves the file as it was, as does an open; once
+// descriptors are free again, both work. The directory is used often
+// enough first for its names to be kept and itself held, so that nothing
+// but the new file needs a descriptor.
+TEST_F(DosFiles, OutOfDescriptorsACreateLeavesTheOldFile) {
+    fs::create_directories(c_ + "/KELD");
+    writeHost(c_ + "/KELD/OLD.TXT", "old");
+    for (int i = 0; i < 3; i++) {
+        uint16_t h;
+        ASSERT_EQ(dosCreate("\\KELD\\NEW.TXT", 0, &h), 0);
+        ASSERT_EQ(dosClose(h), 0);
+    }
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    struct rlimit none = {rlim_t(lowestFree), was.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    uint16_t h = 0;
+    int16_t created = dosCreate("\\KELD\\OLD.TXT", 0, &h);
+    int16_t opened = dosOpen("\\KELD\\OLD.TXT", 0, &h);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+    EXPECT_EQ(created, DOSERR_TOO_MANY_OPEN);
+    EXPECT_EQ(opened, DOSERR_TOO_MANY_OPEN);
+    EXPECT_EQ(readHost(c_ + "/KELD/OLD.TXT"), "old");
+    ASSERT_EQ(dosCreate("\\KELD\\OLD.TXT", 0, &h), 0);
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(readHost(c_ + "/KELD/OLD.TXT"), "");
 }
 
 TEST_F(DosFiles, ResetClosesEveryFile) {
