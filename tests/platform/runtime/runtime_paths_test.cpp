@@ -48,10 +48,19 @@ TEST(SplitPath, PartsAndJoinAgain) {
     EXPECT_STREQ(name, "X");
 }
 
+// makePath of each set of parts into a buffer of PATH_LIMIT bytes.
+struct JoinCase {
+    const char *drive, *dir, *name, *ext, *expect;
+};
+template <size_t N> void expectJoins(const JoinCase (&cases)[N]) {
+    for (const JoinCase &c : cases) {
+        char path[PATH_LIMIT];
+        makePath(path, c.drive, c.dir, c.name, c.ext);
+        EXPECT_STREQ(path, c.expect) << (c.dir ? c.dir : "(no dir)");
+    }
+}
+
 TEST(MakePath, JoinsWithTheMissingSeparators) {
-    struct JoinCase {
-        const char *drive, *dir, *name, *ext, *expect;
-    };
     const JoinCase cases[] = {
         {"C:", "\\KELD\\", "DATA", ".DAT", "C:\\KELD\\DATA.DAT"},
         {"C:", "\\KELD\\", "README", "", "C:\\KELD\\README"},
@@ -59,11 +68,7 @@ TEST(MakePath, JoinsWithTheMissingSeparators) {
         {"", "", "NAME", ".E", "NAME.E"},
         {nullptr, nullptr, "N", nullptr, "N"},
     };
-    for (const JoinCase &c : cases) {
-        char path[PATH_LIMIT];
-        makePath(path, c.drive, c.dir, c.name, c.ext);
-        EXPECT_STREQ(path, c.expect);
-    }
+    expectJoins(cases);
     // Never more than PATH_LIMIT bytes, whatever the parts.
     std::string longDir(200, 'D');
     char path[PATH_LIMIT + 8];
@@ -136,9 +141,6 @@ TEST(SplitPath, DirectoryCutAtSixtyFive) {
 // The separator and dot are added only where missing, and only when they
 // fit; the first character of the drive is its letter.
 TEST(MakePath, SeparatorsDotsAndParts) {
-    struct JoinCase {
-        const char *drive, *dir, *name, *ext, *expect;
-    };
     const JoinCase cases[] = {
         {"CD", "\\KELD\\", "A", ".B", "C:\\KELD\\A.B"},
         {"C:", "SUB/", "A", ".B", "C:SUB/A.B"},
@@ -151,11 +153,7 @@ TEST(MakePath, SeparatorsDotsAndParts) {
         {nullptr, nullptr, nullptr, nullptr, ""},
         {"c:", "\\keld\\", "file", "txt", "c:\\keld\\file.txt"},
     };
-    for (const JoinCase &c : cases) {
-        char path[PATH_LIMIT];
-        makePath(path, c.drive, c.dir, c.name, c.ext);
-        EXPECT_STREQ(path, c.expect) << c.dir;
-    }
+    expectJoins(cases);
     makePath(nullptr, "C:", "\\", "N", ".E"); // no buffer: nothing written
 }
 
