@@ -7,6 +7,8 @@
 
 const uint16_t BDA_TICK_HIGH = BDA_TICK_COUNT + 2; // whole "hours" of 65536 ticks
 const uint16_t BDA_TICK_MID = BDA_TICK_COUNT + 1;  // 1/256 of such an hour
+const uint16_t LAST_HOUR = 23;
+const uint16_t LAST_MINUTE = 59;
 
 static uint8_t digit(uint16_t value) {
     return uint8_t('0' + value);
@@ -15,6 +17,13 @@ static uint8_t digit(uint16_t value) {
 void clockCompose(void) {
     clockState.clockCells[10] = 'a';
     uint16_t h = peekWord(BIOS_DATA_SEG, BDA_TICK_HIGH);
+    uint16_t minutes = uint16_t((peekByte(BIOS_DATA_SEG, BDA_TICK_MID) * 60u) >> 8);
+    // A day holds a few seconds more than 24 of these hours: the last 176
+    // ticks before midnight are the day's last minute, not noon.
+    if (h >= LAST_HOUR + 1) {
+        h = LAST_HOUR;
+        minutes = LAST_MINUTE;
+    }
     uint16_t hour;
     if (h == 0) {
         hour = 12;
@@ -27,7 +36,6 @@ void clockCompose(void) {
     uint16_t tens = hour / 10;
     clockState.clockCells[0] = tens == 0 ? ' ' : digit(tens);
     clockState.clockCells[2] = digit(hour % 10);
-    uint16_t minutes = uint16_t((peekByte(BIOS_DATA_SEG, BDA_TICK_MID) * 60u) >> 8);
     clockState.clockCells[6] = digit(minutes / 10);
     clockState.clockCells[8] = digit(minutes % 10);
 }

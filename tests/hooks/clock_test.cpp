@@ -67,15 +67,16 @@ TEST_P(ClockCompose, ShowsTheTimeOfTheTickCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hours, ClockCompose,
-                         testing::Values(ComposeCase{0, 0x00, "12:00am"},    // midnight
-                                         ComposeCase{9, 0x13, " 9:04am"},    // 19 * 60 >> 8
-                                         ComposeCase{1, 0xFF, " 1:59am"},    // last minute
-                                         ComposeCase{10, 0x80, "10:30am"},   //
-                                         ComposeCase{11, 0x44, "11:15am"},   //
-                                         ComposeCase{12, 0x00, "12:00pm"},   // noon
-                                         ComposeCase{13, 0x00, " 1:00pm"},   //
-                                         ComposeCase{23, 0xFF, "11:59pm"},   //
-                                         ComposeCase{24, 0x00, "12:00pm"})); // the last 176 ticks
+                         testing::Values(ComposeCase{0, 0x00, "12:00am"},  // midnight
+                                         ComposeCase{9, 0x13, " 9:04am"},  // 19 * 60 >> 8
+                                         ComposeCase{1, 0xFF, " 1:59am"},  // last minute
+                                         ComposeCase{10, 0x80, "10:30am"}, //
+                                         ComposeCase{11, 0x44, "11:15am"}, //
+                                         ComposeCase{12, 0x00, "12:00pm"}, // noon
+                                         ComposeCase{13, 0x00, " 1:00pm"}, //
+                                         ComposeCase{23, 0xFF, "11:59pm"}, //
+                                         ComposeCase{24, 0x00,
+                                                     "11:59pm"})); // the last 176 ticks of the day
 
 TEST(ClockCompose, RecomposingTurnsPmBackToAm) {
     harness::Machine m;
