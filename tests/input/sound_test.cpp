@@ -107,6 +107,39 @@ TEST(DelayTicks, LongWaitEndingLongAfterMidnight) {
     EXPECT_EQ(vpc::tickCount(), 90u);
 }
 
+// DOS moves its date on by the BIOS midnight flag, which a read of the
+// clock through 1Ah clears: a wait that reads the clock past midnight must
+// leave the flag for DOS, and still wait its ticks.
+struct MidnightCase {
+    const char *what;
+    uint32_t startTicks;
+    uint8_t flagBefore; // 0040h:0070h when the wait starts
+    int16_t ticks;
+    uint32_t ticksAfter;
+};
+
+void PrintTo(const MidnightCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class DelayTicksMidnight : public testing::TestWithParam<MidnightCase> {};
+
+TEST_P(DelayTicksMidnight, LeavesTheFlagForDos) {
+    const MidnightCase &c = GetParam();
+    harness::Machine m({.startTicks = c.startTicks});
+    pokeByte(BIOS_DATA_SEG, BDA_MIDNIGHT, c.flagBefore);
+    int16_t ticks = c.ticks;
+    m.run([ticks] { delayTicks(ticks); });
+    EXPECT_EQ(vpc::tickCount(), c.ticksAfter);
+    EXPECT_NE(peekByte(BIOS_DATA_SEG, BDA_MIDNIGHT), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, DelayTicksMidnight,
+    testing::Values(MidnightCase{"midnight inside the wait", TICKS_PER_DAY - 1, 0, 2, 1},
+                    MidnightCase{"midnight just before the wait", 3, 1, 2, 5},
+                    MidnightCase{"midnight before, a wait of none", 3, 1, 0, 3}));
+
 TEST(Beep, FlushesKeysTypedBeforeAndDuringTheSound) {
     harness::Machine m;
     vpc::pressKey(KEY_ENTER);
