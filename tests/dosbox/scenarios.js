@@ -189,6 +189,35 @@ all.push({
   },
 });
 
+// Little memory left by resident programs (MEMHOLD.COM keeps all but the
+// paragraphs it is given, in hex): below a whole segment INSTALL.COM says
+// so and ends; with the segment and less than a sector for each stream it
+// copies straight through DOS, with a little more through buffers of one
+// or two sectors.
+all.push({
+  name: "refused below a whole segment",
+  programs: ["MEMHOLD.COM", "INSTALL.COM"],
+  command: "D:\\MEMHOLD.COM 0F00\r\nD:\\INSTALL.COM > E:\\OUT.TXT",
+  status: 255,
+  check: async (s) => {
+    const text = (await s.read("e/OUT.TXT")).toString();
+    return text === "Not enough memory\r\n" ? [] : [`INSTALL.COM wrote "${text.trim()}"`];
+  },
+});
+for (const [paragraphs, what] of [
+  ["1030", "no stream buffers"],
+  ["10C0", "stream buffers of 1 KiB"],
+])
+  all.push({
+    name: `whole installation with ${what}`,
+    cd: cd(sourceFiles),
+    tools: ["MEMHOLD.COM"],
+    before: `D:\\MEMHOLD.COM ${paragraphs}\r\n`,
+    keys: ["y", "Enter", "Enter", "Enter"],
+    status: 0,
+    check: installedExactly,
+  });
+
 // The stacks of platform/dos: a handler slot's and the main one.
 const SLOT_STACK_BYTES = 768;
 const MAIN_STACK_BYTES = 2048;
