@@ -155,7 +155,9 @@ int16_t editField(char *buffer, int16_t row, int16_t column, int16_t width, int1
     ed.pos = ed.len;
     if (ed.maxLen > EDIT_MAX_LEN) ed.maxLen = EDIT_MAX_LEN;
 
-    pushCursor();
+    // With the cursor stack full nothing is saved, and nothing may be
+    // taken off at the end: the top entry belongs to someone else.
+    int16_t pushed = pushCursor();
     showCursor(1);
     int16_t result = -1;
     while (result < 0) {
@@ -179,6 +181,6 @@ int16_t editField(char *buffer, int16_t row, int16_t column, int16_t width, int1
             vputattrn(scheme->normal, ed.width);
         }
     }
-    popCursor();
+    if (pushed) popCursor();
     return result;
 }

@@ -3,7 +3,7 @@
 // horizontal scrolling, and a fresh default text that the first printable
 // key replaces. The caller's text changes only when the editor ends with
 // Enter. The hardware cursor is shown while the editor runs and restored
-// afterwards.
+// afterwards from the cursor stack (left as it is when the stack was full).
 #ifndef DIALOG_EDITOR_H
 #define DIALOG_EDITOR_H
 

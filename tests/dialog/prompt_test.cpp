@@ -358,4 +358,23 @@ TEST(Editor, RestoresCursorShapeAndPosition) {
     EXPECT_EQ(screen.cursorDepth, 0);
 }
 
+// With the cursor stack full the editor saves nothing, and so takes nothing
+// off: the entries of its callers stay as they were.
+TEST(Editor, FullCursorStackKeepsItsEntries) {
+    harness::Machine m;
+    char buffer[4] = "ab";
+    m.script().key(KEY_ESC);
+    m.run([&] {
+        for (int16_t i = 0; i < CURSOR_STACK_SIZE; i++) {
+            setCursorPos(int16_t(i + 1), int16_t(i + 1));
+            pushCursor();
+        }
+        setCursorPos(20, 70);
+        return editField(buffer, 5, 10, 4, 3, &scheme);
+    });
+    ASSERT_EQ(screen.cursorDepth, CURSOR_STACK_SIZE);
+    for (int16_t i = 0; i < CURSOR_STACK_SIZE; i++)
+        EXPECT_EQ(screen.cursorStack[i].position, (i + 1) << 8 | (i + 1)) << "entry " << i;
+}
+
 } // namespace
