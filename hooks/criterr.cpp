@@ -6,6 +6,7 @@
 // Nothing here uses DOS services or the heap.
 #include "dialog/msgbox.h"
 #include "hooks/hooks.h"
+#include "input/keyboard.h"
 #include "platform/api/runtime.h"
 
 const char *const criticalErrorTexts[CRITICAL_ERROR_CODES] = {
@@ -45,6 +46,10 @@ void criticalErrorHandler(Regs *regs) {
     if (code > CRITICAL_ERROR_CODES - 1) code = CRITICAL_ERROR_CODES - 1;
     formatText(hooks.criticalMessage, sizeof hooks.criticalMessage, criticalFormat, first,
                criticalErrorTexts[code]);
+    // The error comes in the middle of the program's work, when keys typed
+    // ahead (an Esc or Enter pressed during a long copy) may still wait:
+    // the question is answered only by a key pressed once it is shown.
+    flushKeys();
     int16_t r =
         messageBox(hooks.criticalMessage, criticalTitle, BUTTONS_RETRY_ABORT, hooks.errorScheme);
     // Only AX carries the answer; every other register is left alone.

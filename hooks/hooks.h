@@ -61,7 +61,8 @@ void breakHandler(Regs *regs);
 // 23h: returns at once; DOS carries on with the interrupted call.
 void ctrlCHandler(Regs *regs);
 // 24h: AH bit 7 clear = disk error on drive AL (0 = A), DI low byte the
-// error code. Asks Retry/Abort; AX = 1 (retry) or 3 (fail) on return.
+// error code. Asks Retry/Abort, keys typed before the error thrown away
+// first; AX = 1 (retry) or 3 (fail) on return.
 // Makes no DOS call and uses no heap.
 void criticalErrorHandler(Regs *regs);
 

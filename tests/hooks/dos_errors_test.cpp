@@ -119,6 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PROTECTED}),
     [](const testing::TestParamInfo<DiskErrorCase> &info) { return std::string(info.param.name); });
 
+// A key typed before the disk error (Esc or Enter during a long copy) does
+// not answer a box the user has not seen: the box waits for a fresh key.
+TEST_F(HooksOverDos, KeysTypedBeforeTheErrorDoNotAnswerTheBox) {
+    for (uint16_t early : {KEY_ESC, KEY_ENTER, KEY_A}) {
+        ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Create, 1, vpc::FaultKind::NoMedium, 1, 'C'));
+        int boxes = 0;
+        m.script().check([&] {
+            boxes++;
+            EXPECT_EQ(m.text(11, 32, 17), "Error on drive C:");
+        });
+        m.script().key(KEY_R);
+        vpc::pressKey(early);
+        uint16_t handle = 0;
+        int16_t result = m.run([&] { return dosCreate("C:\\NEW.DAT", 0, &handle); });
+        EXPECT_EQ(result, 0) << "typed ahead: " << std::hex << early;
+        EXPECT_EQ(boxes, 1) << "typed ahead: " << std::hex << early;
+        if (result == 0) dosClose(handle);
+        fs::remove(root + "/NEW.DAT");
+    }
+}
+
 // Every code DOS passes: the box's second line from the table of thirteen,
 // "General fault" for a code beyond it (0Fh, invalid disk change).
 struct CauseCase {
