@@ -192,8 +192,8 @@ all.push({
 // Little memory left by resident programs (MEMHOLD.COM keeps all but the
 // paragraphs it is given, in hex): below a whole segment INSTALL.COM says
 // so and ends; with the segment and less than a sector for each stream it
-// copies straight through DOS, with a little more through buffers of one
-// or two sectors.
+// copies straight through DOS, with a little more through buffers of two
+// sectors each.
 all.push({
   name: "refused below a whole segment",
   programs: ["MEMHOLD.COM", "INSTALL.COM"],
