@@ -2,6 +2,7 @@
 // whatever extensions it carries, reads at every kind of offset, and the
 // damaged and foreign files it must refuse without a crash or a short read.
 #include <algorithm>
+#include <functional>
 
 #include "platform/iso/iso_image.h"
 #include "tests/platform/iso/iso_fixture.h"
@@ -19,6 +20,14 @@ std::shared_ptr<IsoImage> openOk(const std::string &path) {
     auto image = IsoImage::open(path, &e, &why);
     EXPECT_TRUE(image) << why;
     return image;
+}
+
+// The image of bytes with damage done to them, written to path and opened.
+std::shared_ptr<IsoImage> openDamaged(const std::string &path, std::string bytes,
+                                      const std::function<void(std::string &)> &damage) {
+    damage(bytes);
+    writeHost(path, bytes);
+    return openOk(path);
 }
 
 // The entry of that name among entries; null when there is none.
@@ -328,10 +337,7 @@ TEST_F(IsoTest, DamagedRecords) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string bytes = full;
-        c.damage(bytes);
-        writeHost(root_ + "/bad.iso", bytes);
-        auto image = openOk(root_ + "/bad.iso");
+        auto image = openDamaged(root_ + "/bad.iso", full, c.damage);
         ASSERT_TRUE(image);
         std::vector<IsoEntry> entries;
         ASSERT_EQ(image->list(c.list, &entries), c.listError);
@@ -385,10 +391,7 @@ TEST_F(IsoTest, DirectoriesOfTwoBlocks) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string bytes = full;
-        c.damage(bytes);
-        writeHost(root_ + "/bad.iso", bytes);
-        auto image = openOk(root_ + "/bad.iso");
+        auto image = openDamaged(root_ + "/bad.iso", full, c.damage);
         ASSERT_TRUE(image);
         std::vector<IsoEntry> entries;
         EXPECT_EQ(image->list({"MANY"}, &entries), IsoError::Damaged);
