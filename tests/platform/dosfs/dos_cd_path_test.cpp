@@ -19,6 +19,8 @@
 namespace {
 
 using dos_test::DosTest;
+using dos_test::inMountNamespace;
+using dos_test::readDos;
 namespace fs = std::filesystem;
 
 const uint8_t FAIL = 3;
@@ -145,41 +147,27 @@ TEST_F(CdPathMount, AMountOverThePathIsSeenAtTheNextCall) {
     // held open.
     writeHost(cd + "/KELDINST/game.dat", "first disc");
     hookCriticalErrors();
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-            _exit(77);
-        auto read = [](const char *path) {
-            uint16_t h, done = 0;
-            char buf[32];
-            if (dosOpen(path, 0, &h) != 0) return std::string("no disc");
-            dosRead(h, buf, sizeof buf, &done);
-            dosClose(h);
-            return std::string(buf, done);
-        };
+    const std::string noDisc = "<error " + std::to_string(DOSERR_FAIL_ON_INT24) + ">";
+    int status = inMountNamespace([&] {
         for (int i = 0; i < 12; i++)
-            if (read("E:\\GAME.DAT") != "first disc" ||
-                read("E:\\KELDINST\\GAME.DAT") != "first disc")
-                _exit(10);
-        if (mount("tmpfs", cd.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+            if (readDos("E:\\GAME.DAT") != "first disc" ||
+                readDos("E:\\KELDINST\\GAME.DAT") != "first disc")
+                return 10;
+        if (mount("tmpfs", cd.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
         critical_.answers = {FAIL};
-        if (read("E:\\GAME.DAT") != "no disc") _exit(12);
-        if (critical_.calls.size() != 1 || critical_.calls[0].x.di != 2) _exit(13);
+        if (readDos("E:\\GAME.DAT") != noDisc) return 12;
+        if (critical_.calls.size() != 1 || critical_.calls[0].x.di != 2) return 13;
         critical_.answers.clear();
         writeHost(cd + "/KELDINST/game.dat", "mounted disc");
-        if (read("E:\\KELDINST\\GAME.DAT") != "mounted disc") _exit(14);
+        if (readDos("E:\\KELDINST\\GAME.DAT") != "mounted disc") return 14;
         umount2(cd.c_str(), MNT_DETACH);
-        if (read("E:\\GAME.DAT") != "first disc") _exit(15);
-        if (read("E:\\KELDINST\\GAME.DAT") != "first disc") _exit(16);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mounts need CAP_SYS_ADMIN here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (readDos("E:\\GAME.DAT") != "first disc") return 15;
+        if (readDos("E:\\KELDINST\\GAME.DAT") != "first disc") return 16;
+        return 0;
+    });
+    ASSERT_GE(status, 0) << "ended by signal " << -status;
+    if (status == 77) GTEST_SKIP() << "mounts need CAP_SYS_ADMIN here";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #ifndef TESTS_PLATFORM_DOSFS_DOS_FIXTURE_H
 #define TESTS_PLATFORM_DOSFS_DOS_FIXTURE_H
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -126,6 +129,37 @@ class DosTest : public ::testing::Test {
     CriticalScript critical_;
     std::unique_ptr<harness::Machine> machine_;
 };
+
+// The contents of a DOS file (up to 256 bytes), or "<error N>" when it
+// cannot be opened.
+inline std::string readDos(const char *path) {
+    uint16_t h = 0;
+    int16_t err = dosOpen(path, 0, &h);
+    if (err != 0) return "<error " + std::to_string(err) + ">";
+    std::string data(256, '\0');
+    uint16_t done = 0;
+    dosRead(h, data.data(), uint16_t(data.size()), &done);
+    dosClose(h);
+    data.resize(done);
+    return data;
+}
+
+// Runs body in a child process with a mount namespace of its own, so that
+// the mounts it makes bind nothing else: body's exit status, 77 where no
+// such namespace can be made, or minus the signal that ended the child.
+inline int inMountNamespace(const std::function<int()> &body) {
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+            _exit(77);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 
 // Deterministic contents, different for each seed.
 inline std::string bytesOf(size_t size, uint32_t seed) {

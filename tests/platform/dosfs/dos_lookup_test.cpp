@@ -20,6 +20,7 @@
 namespace {
 
 using dos_test::DosTest;
+using dos_test::readDos;
 namespace fs = std::filesystem;
 
 void put(const std::string &path, const std::string &data) {
@@ -31,19 +32,6 @@ void put(const std::string &path, const std::string &data) {
 bool namesKept(const std::string &hostDir) {
     struct stat st;
     return stat(hostDir.c_str(), &st) == 0 && vpc::dosimpl::cachedEntryCount(st) >= 0;
-}
-
-// The contents of a DOS file, or "<error N>".
-std::string readDos(const char *path) {
-    uint16_t h = 0;
-    int16_t err = dosOpen(path, 0, &h);
-    if (err != 0) return "<error " + std::to_string(err) + ">";
-    std::string data(256, '\0');
-    uint16_t done = 0;
-    dosRead(h, data.data(), uint16_t(data.size()), &done);
-    dosClose(h);
-    data.resize(done);
-    return data;
 }
 
 // Reads path three times, giving data each time (the names of a directory

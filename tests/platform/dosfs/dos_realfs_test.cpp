@@ -23,6 +23,8 @@ namespace {
 
 using dos_test::bytesOf;
 using dos_test::DosTest;
+using dos_test::inMountNamespace;
+using dos_test::readDos;
 namespace fs = std::filesystem;
 
 class RealFileSystem : public DosTest {
@@ -214,46 +216,31 @@ TEST_F(RealFileSystem, AReadOnlyDirectoryAsCdRom) {
 TEST_F(RealFileSystem, ASecondMountWithTheSameRootInodeIsAnotherDisc) {
     std::string cd = map('E', vpc::DriveKind::CdRom);
     hookCriticalErrors();
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-            _exit(77);
+    int status = inMountNamespace([&] {
         auto disc = [&](const char *text) {
             if (mount("tmpfs", cd.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
             writeHost(cd + "/GAME.DAT", text);
         };
-        auto read = [] {
-            uint16_t h, done = 0;
-            char buf[32];
-            if (dosOpen("E:\\GAME.DAT", 0, &h) != 0) return std::string("no disc");
-            dosRead(h, buf, sizeof buf, &done);
-            dosClose(h);
-            return std::string(buf, done);
-        };
         disc("first disc");
         struct stat first;
-        if (stat(cd.c_str(), &first) != 0) _exit(20);
+        if (stat(cd.c_str(), &first) != 0) return 20;
         for (int i = 0; i < 12; i++)
-            if (read() != "first disc") _exit(10);
-        if (umount2(cd.c_str(), MNT_DETACH) != 0) _exit(21);
+            if (readDos("E:\\GAME.DAT") != "first disc") return 10;
+        if (umount2(cd.c_str(), MNT_DETACH) != 0) return 21;
         disc("second disc");
         struct stat second;
-        if (stat(cd.c_str(), &second) != 0) _exit(22);
-        if (second.st_ino != first.st_ino || second.st_dev == first.st_dev) _exit(78);
+        if (stat(cd.c_str(), &second) != 0) return 22;
+        if (second.st_ino != first.st_ino || second.st_dev == first.st_dev) return 78;
         for (int i = 0; i < 2; i++)
-            if (read() != "second disc") _exit(11);
-        if (!critical_.calls.empty()) _exit(12);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mounts need CAP_SYS_ADMIN here";
-    if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "tmpfs roots here are not all one inode";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the first disc unread, 11: the second disc unseen, "
-                                         "12: a critical error, 2x: a host call failed";
+            if (readDos("E:\\GAME.DAT") != "second disc") return 11;
+        if (!critical_.calls.empty()) return 12;
+        return 0;
+    });
+    ASSERT_GE(status, 0) << "ended by signal " << -status;
+    if (status == 77) GTEST_SKIP() << "mounts need CAP_SYS_ADMIN here";
+    if (status == 78) GTEST_SKIP() << "tmpfs roots here are not all one inode";
+    EXPECT_EQ(status, 0) << "10: the first disc unread, 11: the second disc unseen, "
+                            "12: a critical error, 2x: a host call failed";
 }
 
 // Without write permission on a hard disk's directory: access denied, an
