@@ -331,8 +331,9 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
             // link) keeps what it holds.
             if (e.attributes & (ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY))
                 return failure(DOSERR_ACCESS_DENIED);
-            // The descriptor of the new file is made sure of first: out of
-            // descriptors, the old file stays.
+            // A descriptor for the new file is taken before the name goes
+            // (spare, closed at the end of this block, just before the
+            // open below): out of descriptors, the old file stays.
             Fd spare(dup(dir.get()));
             if (!spare.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
             if (unlinkat(dir.get(), e.host.c_str(), 0) != 0)
