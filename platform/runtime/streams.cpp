@@ -12,7 +12,7 @@
 
 namespace {
 
-// The least of the most one direct transfer moves (see directMax).
+// The least of the most one direct transfer moves (see directPiece).
 const uint32_t DIRECT_MIN_MAX = 0x100000;
 
 // The least first transfer of a stream that goes straight to DOS: a
