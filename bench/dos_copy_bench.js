@@ -154,7 +154,23 @@ function report(emulator, tree, times) {
 }
 
 async function main() {
-  const installCom = fs.readFileSync(path.join(build, "dos", "INSTALL.COM"));
+  const programFile = (name) => {
+    const file = path.join(build, "dos", name);
+    if (!fs.existsSync(file)) {
+      console.error(`dos_copy_bench: ${file} is not built (bash scripts/test.sh builds it, with nasm)`);
+      process.exit(2);
+    }
+    return fs.readFileSync(file);
+  };
+  const installCom = programFile("INSTALL.COM");
+  if (native) {
+    try {
+      execFileSync("dosbox", ["-version"], { stdio: "ignore" });
+    } catch (e) {
+      console.error("dos_copy_bench: --dosbox needs Debian's dosbox on the PATH (bash scripts/setup.sh --dos)");
+      process.exit(2);
+    }
+  }
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "keld-dosbench-asm-"));
   let programs;
   try {
@@ -162,7 +178,7 @@ async function main() {
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
-  for (const name of ["DOSCALLS.COM", "PERFILE.COM"]) programs[name] = fs.readFileSync(path.join(build, "dos", name));
+  for (const name of ["DOSCALLS.COM", "PERFILE.COM"]) programs[name] = programFile(name);
   console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
   if (!nativeOnly)
     for (const tree of trees) report(`DOSBox (emulators, WebAssembly, cycles=${cycles})`, tree, await runWasm(tree, programs, installCom));
