@@ -9,6 +9,11 @@
 #     the same tree from a CD directory (median of REPETITIONS);
 #   - the time per file of installing 2,000 and of 20,000 small files, from
 #     an image and from a directory (median of 3);
+#   - the end of a file: a read of nothing, as every file ends, against the
+#     fstatfs at each open that saving it would take, and the former end
+#     at a short read and fstat; time and calls per file, 5000 small files
+#     and 100 large ones (median of REPETITIONS), beside the installation's
+#     time and read calls per file;
 #   - the CPU the virtual PC uses while the program waits for a key, and
 #     keldinst's while a dialog waits in a real terminal (tmux), 10 s each;
 #   - the bytes keldinst sends to the terminal (a full frame against cell
@@ -75,6 +80,8 @@ echo "== the installation from a CD image against the same tree from a directory
 "$bin/bench_image_install" "$keldinst" "$reps"
 echo "== the time per file at 2,000 and 20,000 small files, from a CD image and a CD directory"
 "$bin/bench_image_scale" "$keldinst" 3
+echo "== the end of a file: a read of nothing, against saving it by an fstatfs at each open"
+if [ -x "$bin/bench_read_end" ]; then "$bin/bench_read_end" "$reps"; fi
 echo "== CPU while a key is awaited"
 "$bin/bench_wait_cpu" 10
 if [ -x "$keldinst" ]; then

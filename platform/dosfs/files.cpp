@@ -37,7 +37,6 @@ struct Handle {
     bool canRead = false;
     bool canWrite = false;
     uint64_t position = 0; // the host file's offset: files only move forward
-    uint64_t size = 0;     // a directory drive's file as last seen (fstat)
     // Opened for reading and not read yet: its size, the likely size of a
     // copy of it created now; 0 once read.
     uint64_t unreadSize = 0;
@@ -197,10 +196,12 @@ Outcome writeBytes(Handle *h, const uint8_t *buf, uint32_t count, uint32_t *move
 }
 
 // Reads count bytes into buf, as many read calls as it takes: a host read
-// may come up short anywhere (a network or user-space file system does at
-// every few KiB), and only a read of nothing is the end. A read short at
-// the size the file had when last seen is the end without that further
-// call, unless the file has grown since.
+// may come up short anywhere, and only a read of nothing is the end. A
+// network or user-space file system may answer a few KiB at a time, a
+// procfs file a page at a time, and the size a file shows (0 for procfs,
+// whatever a user-space file system was last told) says nothing of where
+// it ends. That last read of nothing costs a file one call, less than the
+// fstatfs that would tell a file system whose sizes are true.
 Outcome readBytes(Handle *h, uint8_t *buf, uint32_t count, uint32_t *moved) {
     while (*moved < count) {
         ssize_t n = read(h->fd, buf + *moved, count - *moved);
@@ -209,11 +210,6 @@ Outcome readBytes(Handle *h, uint8_t *buf, uint32_t count, uint32_t *moved) {
         if (n == 0) break;
         *moved += uint32_t(n);
         h->position += uint64_t(n);
-        if (*moved < count && h->position >= h->size) {
-            struct stat st;
-            if (fstat(h->fd, &st) != 0 || uint64_t(st.st_size) <= h->position) break;
-            h->size = uint64_t(st.st_size);
-        }
     }
     return success();
 }
@@ -297,7 +293,6 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     });
     if (err) return err;
     giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0, handle);
-    state.handles[slot].size = size;
     if (access == 0) state.handles[slot].unreadSize = size;
     return 0;
 }

@@ -1,8 +1,9 @@
 // A CD on a FUSE pass-through. One that answers every read with at most
 // 4096 bytes (as network file systems and user-space CD mounts may): a
 // short read in the middle of a file is not its end, and every byte of an
-// installation arrives, also of a file that grew after it was opened. One
-// whose changes the kernel is not told of: they are seen at the next call. Skipped, with the
+// installation arrives, also where the files show sizes that are not true
+// and of a file that grew after it was opened. One whose changes the
+// kernel is not told of: they are seen at the next call. Skipped, with the
 // reason, where no FUSE file system can be mounted.
 #include <fcntl.h>
 #include <signal.h>
@@ -34,7 +35,21 @@ using installer_test::writeFile;
 namespace fs = std::filesystem;
 using short_read::ShortReadMount;
 
-TEST(ShortReads, AFileIsInstalledWholeFromAFileSystemOfShortReads) {
+// What the file system shows as each file's size: its true size, none, or
+// half of it (as procfs files and some user-space mounts show). Only a
+// read of nothing is the end of a file there.
+struct ShownSizes {
+    const char *name;
+    const char *sizes; // short_read_fs's --size, or null: the true size
+};
+
+void PrintTo(const ShownSizes &s, std::ostream *out) {
+    *out << s.name;
+}
+
+class ShortReadInstall : public testing::TestWithParam<ShownSizes> {};
+
+TEST_P(ShortReadInstall, EveryFileIsInstalledWhole) {
     std::string root = harness::makeTempDir("shortread");
     ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/cd/KELDINST");
@@ -44,17 +59,22 @@ TEST(ShortReads, AFileIsInstalledWholeFromAFileSystemOfShortReads) {
     writeFile(root + "/cd/KELDINST/BIG.DAT", big);
     writeFile(root + "/cd/KELDINST/SMALL.DAT", small);
     {
-        ShortReadMount mount(root + "/cd", root + "/mnt");
+        ShortReadMount mount(root + "/cd", root + "/mnt", nullptr, -1, GetParam().sizes);
         if (!mount.mounted()) {
             fs::remove_all(root);
             GTEST_SKIP() << "no FUSE file system here: " << mount.why();
         }
-        // The file system does what it is for: a read comes up short.
+        // The file system does what it is for: a read comes up short, and
+        // the file shows the size it is to show.
         {
             int fd = open((root + "/mnt/KELDINST/BIG.DAT").c_str(), O_RDONLY);
             ASSERT_GE(fd, 0);
             std::vector<char> buf(65536);
             EXPECT_EQ(read(fd, buf.data(), buf.size()), 4096);
+            struct stat st;
+            ASSERT_EQ(fstat(fd, &st), 0);
+            const char *sizes = GetParam().sizes;
+            EXPECT_EQ(st.st_size, !sizes ? 1000000 : std::string(sizes) == "zero" ? 0 : 500000);
             close(fd);
         }
         vpc::unmapAllDrives();
@@ -73,11 +93,21 @@ TEST(ShortReads, AFileIsInstalledWholeFromAFileSystemOfShortReads) {
         }
         vpc::unmapAllDrives();
     }
-    EXPECT_EQ(readFile(root + "/hd/KELD/BIG.DAT"), big);
-    EXPECT_EQ(readFile(root + "/hd/KELD/SMALL.DAT"), small);
+    std::vector<uint8_t> bigCopy = readFile(root + "/hd/KELD/BIG.DAT");
+    EXPECT_EQ(bigCopy.size(), big.size());
+    EXPECT_TRUE(bigCopy == big);
+    std::vector<uint8_t> smallCopy = readFile(root + "/hd/KELD/SMALL.DAT");
+    EXPECT_EQ(smallCopy.size(), small.size());
+    EXPECT_TRUE(smallCopy == small);
     std::error_code ec;
     fs::remove_all(root, ec);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShortReads, ShortReadInstall,
+                         testing::Values(ShownSizes{"TrueSizes", nullptr},
+                                         ShownSizes{"SizesOfNothing", "zero"},
+                                         ShownSizes{"HalfTheSizes", "half"}),
+                         [](const testing::TestParamInfo<ShownSizes> &i) { return i.param.name; });
 
 // A file system whose changes this machine's kernel is not told of (the
 // pass-through, as a network file system): a change made beneath it is
@@ -129,9 +159,8 @@ TEST(ShortReads, ChangesTheKernelIsNotToldOfAreSeenAtTheNextCall) {
     fs::remove_all(root, ec);
 }
 
-// A read short at the size the file had at open is its end only if the
-// file has not grown since; here every read is short, and what was added
-// after the open is read too.
+// The size a file had at its open is not its end: here every read is
+// short, and what was added after the open is read too.
 TEST(ShortReads, AFileThatGrewAfterItsOpenIsReadToItsNewEnd) {
     std::string root = harness::makeTempDir("grown");
     ASSERT_FALSE(root.empty());

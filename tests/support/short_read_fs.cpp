@@ -6,8 +6,12 @@
 //
 // With --stall-at BYTES, a read reaching past that offset waits until a
 // file SOURCE.go appears beside the source: a copy held in the middle.
+// With --size zero or --size half, every regular file shows a size of 0 or
+// of half of what it holds (as procfs files and some user-space mounts
+// show sizes that are not true), and reads all of it all the same.
 //
-//   short_read_fs [--stall-at BYTES] SOURCE MOUNTPOINT [FUSE OPTIONS]   (in the foreground)
+//   short_read_fs [--stall-at BYTES] [--size zero|half] SOURCE MOUNTPOINT [FUSE OPTIONS]
+//   (in the foreground)
 #define FUSE_USE_VERSION 31
 
 #include <dirent.h>
@@ -29,13 +33,17 @@ namespace {
 const size_t MOST_PER_READ = 4096;
 std::string source;
 long long stallAt = -1;
+enum class Sizes { True, Zero, Half } sizes = Sizes::True;
 
 std::string under(const char *path) {
     return source + path;
 }
 
 int getAttributes(const char *path, struct stat *st, struct fuse_file_info *) {
-    return lstat(under(path).c_str(), st) == 0 ? 0 : -errno;
+    if (lstat(under(path).c_str(), st) != 0) return -errno;
+    if (S_ISREG(st->st_mode) && sizes != Sizes::True)
+        st->st_size = sizes == Sizes::Zero ? 0 : st->st_size / 2;
+    return 0;
 }
 
 int readDirectory(const char *path, void *buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info *,
@@ -76,15 +84,23 @@ int releaseFile(const char *, struct fuse_file_info *fi) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--stall-at") == 0) {
-        stallAt = std::atoll(argv[2]);
+    bool bad = false;
+    while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
+        if (std::strcmp(argv[1], "--stall-at") == 0)
+            stallAt = std::atoll(argv[2]);
+        else if (std::strcmp(argv[1], "--size") == 0 && std::strcmp(argv[2], "zero") == 0)
+            sizes = Sizes::Zero;
+        else if (std::strcmp(argv[1], "--size") == 0 && std::strcmp(argv[2], "half") == 0)
+            sizes = Sizes::Half;
+        else
+            bad = true;
         argv[2] = argv[0];
         argv += 2;
         argc -= 2;
     }
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: short_read_fs [--stall-at BYTES] SOURCE MOUNTPOINT [FUSE "
-                             "OPTIONS]\n");
+    if (bad || argc < 3) {
+        std::fprintf(stderr, "usage: short_read_fs [--stall-at BYTES] [--size zero|half] SOURCE "
+                             "MOUNTPOINT [FUSE OPTIONS]\n");
         return 2;
     }
     source = argv[1];

@@ -1,6 +1,7 @@
 // The short-read FUSE file system of the tests (short_read_fs) mounted
 // for a test: a pass-through of a source directory whose reads return at
-// most 4096 bytes, optionally stalled past an offset until released. As
+// most 4096 bytes, optionally stalled past an offset until released or
+// showing sizes that are not true. As
 // root it mounts; elsewhere why() says what kept it from mounting, for the
 // test's skip.
 #ifndef TESTS_SUPPORT_SHORT_READ_MOUNT_H
@@ -38,9 +39,11 @@ inline void pause(long ms) {
 class ShortReadMount {
   public:
     // options: FUSE's -o options, or null; stallAt: reads reaching past
-    // that offset wait until the file go appears beside source (-1: none).
+    // that offset wait until the file go appears beside source (-1: none);
+    // sizes: "zero" or "half", the size every file shows, or null (true).
     ShortReadMount(const std::string &source, const std::string &mountPoint,
-                   const char *options = nullptr, long long stallAt = -1)
+                   const char *options = nullptr, long long stallAt = -1,
+                   const char *sizes = nullptr)
         : at_(mountPoint) {
         if (!shortReadFs) {
             why_ = "built without libfuse3";
@@ -65,6 +68,10 @@ class ShortReadMount {
             if (stallAt >= 0) {
                 args.push_back("--stall-at");
                 args.push_back(std::to_string(stallAt));
+            }
+            if (sizes) {
+                args.push_back("--size");
+                args.push_back(sizes);
             }
             args.push_back(source);
             args.push_back(at_);

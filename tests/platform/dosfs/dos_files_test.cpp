@@ -157,8 +157,9 @@ long hostReadCalls() {
 
 // The long transfers move more than one DOS call can in one call, with the
 // same counts and failures: the end of the file gives a short count, a full
-// disk a short write, a disk error its critical error. A read that comes up
-// short ends at the file's end, without a host read to find nothing more.
+// disk a short write, a disk error its critical error. A read past the
+// file's end takes one host read for the bytes and one that finds nothing
+// more, the end of every file.
 TEST_F(DosFiles, LongTransfersMoveEverythingInOneCall) {
     hookCriticalErrors();
     const uint32_t size = 3 * 1024 * 1024 + 7;
@@ -180,7 +181,7 @@ TEST_F(DosFiles, LongTransfersMoveEverythingInOneCall) {
     critical_.answers = {1}; // Retry
     long readsBefore = hostReadCalls();
     ASSERT_EQ(dosReadLong(h, back.data(), uint32_t(back.size()), &done), 0);
-    EXPECT_EQ(hostReadCalls() - readsBefore, 2); // this read and the look before
+    EXPECT_EQ(hostReadCalls() - readsBefore, 3); // the bytes, the end, the look before
     EXPECT_EQ(done, size);
     EXPECT_EQ(critical_.calls.size(), 1u);
     back.resize(done);

@@ -1,7 +1,9 @@
 // Real host conditions under the DOS service: a full file system gives
 // short writes, a read-only one write protection, and a read-only
-// directory serves as a CD-ROM. The mounts need root; without it (or when
-// mounting is refused) those tests are skipped.
+// directory serves as a CD-ROM; a procfs file, whose size shows as 0, is
+// read whole. The mounts need root; without it (or when mounting is
+// refused) those tests are skipped.
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -241,6 +243,79 @@ TEST_F(RealFileSystem, ASecondMountWithTheSameRootInodeIsAnotherDisc) {
     if (status == 78) GTEST_SKIP() << "tmpfs roots here are not all one inode";
     EXPECT_EQ(status, 0) << "10: the first disc unread, 11: the second disc unseen, "
                             "12: a critical error, 2x: a host call failed";
+}
+
+// The whole of a DOS file as the streams read it: long reads of 64 KiB
+// until one comes up short; the error, or 0.
+int16_t readAllDos(const char *path, std::string *data) {
+    uint16_t h = 0;
+    int16_t err = dosOpen(path, 0, &h);
+    if (err) return err;
+    data->clear();
+    std::string buf(65536, '\0');
+    for (;;) {
+        uint32_t done = 0;
+        err = dosReadLong(h, buf.data(), uint32_t(buf.size()), &done);
+        if (err) break;
+        data->append(buf, 0, done);
+        if (done < buf.size()) break;
+    }
+    dosClose(h);
+    return err;
+}
+
+// The whole of a host file as cat reads it: until a read returns nothing.
+std::string catHost(const std::string &path) {
+    std::string data;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "<" + std::string(std::strerror(errno)) + ">";
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        data.append(buf, size_t(n));
+    close(fd);
+    return data;
+}
+
+// A procfs file shows a size of 0 and is read a page at a time. One bound
+// over a CD's file is read whole all the same: the mount table of this
+// child's own mount namespace, made longer than four pages by mounts of
+// its own and then left as it is. In a child with a mount namespace of its
+// own; skipped where mounts cannot be made.
+TEST_F(RealFileSystem, AProcFileOnACdIsReadWhole) {
+    std::string cd = root_ + "/E";
+    writeHost(cd + "/MOUNTS.DAT", "");
+    std::string many = root_ + "/a-directory-with-a-long-name-to-make-each-line-of-the-table-long";
+    int status = inMountNamespace([&] {
+        for (int i = 0; catHost("/proc/self/mountinfo").size() <= 4 * 4096; i++) {
+            std::string at = many + std::to_string(i);
+            fs::create_directories(at);
+            if (i == 400 || mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4k") != 0) return 77;
+        }
+        std::string file = cd + "/MOUNTS.DAT";
+        if (mount("/proc/self/mountinfo", file.c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
+        struct stat st;
+        if (stat(file.c_str(), &st) != 0 || st.st_size != 0) return 78;
+        std::string want = catHost(file), got;
+        if (want.size() <= 4 * 4096) return 20;
+        // Mapped here: a directory opened before the namespace was made
+        // would show the mounts of the one before.
+        map('E', vpc::DriveKind::CdRom, false);
+        hookCriticalErrors();
+        if (readAllDos("E:\\MOUNTS.DAT", &got) != 0) return 10;
+        if (got.size() != want.size()) {
+            std::fprintf(stderr, "read %zu of %zu bytes\n", got.size(), want.size());
+            return 11;
+        }
+        if (got != want) return 12;
+        if (!critical_.calls.empty()) return 13;
+        return 0;
+    });
+    ASSERT_GE(status, 0) << "ended by signal " << -status;
+    if (status == 77) GTEST_SKIP() << "mounts need CAP_SYS_ADMIN here";
+    if (status == 78) GTEST_SKIP() << "procfs files here show a size";
+    EXPECT_EQ(status, 0) << "10: an error, 11: read short, 12: other bytes, 13: a critical "
+                            "error, 20: the mount table too short";
 }
 
 // Without write permission on a hard disk's directory: access denied, an
