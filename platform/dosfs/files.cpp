@@ -21,6 +21,7 @@
 #include "platform/dosfs/imagefs.h"
 #include "platform/dosfs/names.h"
 #include "platform/host/long_transfers.h"
+#include "platform/iso/host_file.h"
 
 namespace vpc::dosimpl {
 
@@ -283,7 +284,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
         if (write && writeProtected(t.path.drive)) return criticalError(CRIT_WRITE_PROTECTED, true);
         if (write && (e.attributes & ATTR_READONLY)) return failure(DOSERR_ACCESS_DENIED);
         int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-        Fd f(openat(dir.get(), e.host.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // Without waiting for a FIFO or a device, but for a lease.
+        Fd f(iso::openWithoutHanging(dir.get(), e.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
         if (!f.valid()) return fromErrno(errno, write, DOSERR_FILE_NOT_FOUND);
         struct stat st;
         if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/iso/host_file.h"
 #include "platform/iso/iso_image.h"
 #include "platform/iso/iso_records.h"
 
@@ -56,7 +57,8 @@ std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *erro
     std::shared_ptr<IsoImage> image(new IsoImage);
     image->handle_ = new Handle;
     Handle &h = *image->handle_;
-    h.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    h.fd = openWithoutHanging(AT_FDCWD, path.c_str(),
+                              O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (h.fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
             return fail(IsoError::NotFound, "not found");

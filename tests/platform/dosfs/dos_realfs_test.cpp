@@ -1,10 +1,13 @@
 // Real host conditions under the DOS service: a full file system gives
 // short writes, a read-only one write protection, and a read-only
 // directory serves as a CD-ROM; a procfs file, whose size shows as 0, is
-// read whole. The mounts need root; without it (or when mounting is
-// refused) those tests are skipped.
+// read whole; a file under another process's lease is waited for. The
+// mounts need root; without it (or when mounting is refused) those tests
+// are skipped.
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@
 #include "platform/api/runtime.h"
 #include "platform/host/long_transfers.h"
 #include "tests/platform/dosfs/dos_fixture.h"
+#include "tests/platform/iso/iso_fixture.h"
 
 namespace {
 
@@ -316,6 +320,165 @@ TEST_F(RealFileSystem, AProcFileOnACdIsReadWhole) {
     if (status == 78) GTEST_SKIP() << "procfs files here show a size";
     EXPECT_EQ(status, 0) << "10: an error, 11: read short, 12: other bytes, 13: a critical "
                             "error, 20: the mount table too short";
+}
+
+// A process holding a write lease on a file, as file servers hold them for
+// their clients: another's open asks it to give the lease up (by SIGIO),
+// and this one does so at once. In a child process, the lease's owner.
+int leaseFd = -1, leaseTell = -1;
+void giveUpLease(int) {
+    int err = errno;
+    fcntl(leaseFd, F_SETLEASE, F_UNLCK);
+    (void)!write(leaseTell, "g", 1);
+    errno = err;
+}
+
+class LeaseHolder {
+  public:
+    explicit LeaseHolder(const std::string &path) {
+        int tell[2], stop[2];
+        if (pipe2(tell, O_CLOEXEC) != 0 || pipe2(stop, O_CLOEXEC) != 0) {
+            why_ = "no pipe";
+            return;
+        }
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(tell[0]);
+            close(stop[1]);
+            leaseTell = tell[1];
+            struct sigaction sa = {};
+            sa.sa_handler = giveUpLease;
+            sa.sa_flags = SA_RESTART;
+            sigaction(SIGIO, &sa, nullptr);
+            leaseFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (leaseFd < 0 || fcntl(leaseFd, F_SETLEASE, F_WRLCK) != 0) {
+                int err = errno;
+                (void)!write(tell[1], &err, sizeof err);
+                _exit(1);
+            }
+            (void)!write(tell[1], "held", 4);
+            char c;
+            while (read(stop[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        close(tell[1]);
+        close(stop[0]);
+        tell_ = tell[0];
+        stop_ = stop[1];
+        char word[4] = {};
+        if (read(tell_, word, 4) != 4) {
+            why_ = "the lease holder ended";
+        } else if (std::memcmp(word, "held", 4) != 0) {
+            int err;
+            std::memcpy(&err, word, sizeof err);
+            why_ = std::string("no lease: ") + std::strerror(err);
+            refusedBusy_ = err == EAGAIN;
+        }
+    }
+    ~LeaseHolder() {
+        if (stop_ >= 0) close(stop_);
+        if (tell_ >= 0) close(tell_);
+        int status;
+        if (pid_ > 0) waitpid(pid_, &status, 0);
+    }
+    LeaseHolder(const LeaseHolder &) = delete;
+    LeaseHolder &operator=(const LeaseHolder &) = delete;
+    bool held() const { return why_.empty(); }
+    // Refused because the file is open elsewhere (the service's own doing).
+    bool refusedBusy() const { return refusedBusy_; }
+    const std::string &why() const { return why_; }
+    // Whether the holder was asked to give the lease up and did: its word,
+    // waited for at most 10 s.
+    bool givenUp() {
+        struct pollfd p = {tell_, POLLIN, 0};
+        char c = 0;
+        return poll(&p, 1, 10000) == 1 && read(tell_, &c, 1) == 1 && c == 'g';
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int tell_ = -1, stop_ = -1;
+    std::string why_;
+    bool refusedBusy_ = false;
+};
+
+// A file under another process's write lease is read once the holder has
+// given the lease up, as cat reads it, on a directory drive and on an
+// image drive (the image under the lease) alike: the open waits for the
+// holder (at most the kernel's lease-break-time) where a FIFO's open does
+// not wait.
+struct LeasedFile {
+    const char *name;
+    bool image;
+};
+
+void PrintTo(const LeasedFile &f, std::ostream *out) {
+    *out << f.name;
+}
+
+class LeasedSource : public RealFileSystem, public testing::WithParamInterface<LeasedFile> {};
+
+TEST_P(LeasedSource, IsReadOnceTheLeaseIsGivenUp) {
+    std::string leased, want;
+    if (GetParam().image) {
+        std::string tree = root_ + "/tree";
+        iso_test::writeSampleFiles(tree + "/KELDINST");
+        leased = root_ + "/cd.iso";
+        std::string error;
+        ASSERT_TRUE(iso_test::buildImage(tree, leased, iso_test::ImageOptions{}, &error)) << error;
+        ASSERT_TRUE(vpc::mapDrive('E', leased, vpc::DriveKind::CdRom, &error)) << error;
+        want = readHost(tree + "/KELDINST/BIG.BIN");
+    } else {
+        std::string cd = map('E', vpc::DriveKind::CdRom);
+        leased = cd + "/KELDINST/BIG.BIN";
+        want = bytesOf(300000, 4);
+        writeHost(leased, want);
+    }
+    hookCriticalErrors();
+    LeaseHolder holder(leased);
+    ASSERT_FALSE(holder.refusedBusy()) << holder.why();
+    if (!holder.held()) GTEST_SKIP() << holder.why();
+    std::string got;
+    EXPECT_EQ(readAllDos("E:\\KELDINST\\BIG.BIN", &got), 0);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+    EXPECT_TRUE(holder.givenUp()) << "the open did not ask for the lease";
+    EXPECT_TRUE(critical_.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFileSystem, LeasedSource,
+                         testing::Values(LeasedFile{"OnADirectoryDrive", false},
+                                         LeasedFile{"UnderAnImageDrive", true}),
+                         [](const testing::TestParamInfo<LeasedFile> &i) { return i.param.name; });
+
+// A FIFO that nobody writes to, named as a CD's file, never holds an open
+// up: it is no file to DOS. In a child, ended after 10 s.
+TEST_F(RealFileSystem, AFifoOnACdNeverHoldsTheOpenUp) {
+    std::string cd = map('E', vpc::DriveKind::CdRom);
+    writeHost(cd + "/KELDINST/README.TXT", "read me");
+    ASSERT_EQ(mkfifo((cd + "/KELDINST/PIPE.DAT").c_str(), 0644), 0);
+    hookCriticalErrors();
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uint16_t h;
+        _exit(dosOpen("E:\\KELDINST\\PIPE.DAT", 0, &h) == DOSERR_FILE_NOT_FOUND ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && ended == 0; i++) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) usleep(10000);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the open of a FIFO waited for a writer";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not \"file not found\"";
 }
 
 // Without write permission on a hard disk's directory: access denied, an
