@@ -94,38 +94,64 @@ void attributesReset() {
 
 } // namespace dosimpl
 
+namespace {
+
+// The path by which the object open as fd is reached again, itself and
+// never a name looked up anew: chmod and setxattr by it change that
+// object, also where fd is an O_PATH descriptor, which fchmod and
+// fsetxattr refuse.
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
+
 bool setHostAttributes(const std::string &hostPath, uint8_t attrs, std::string *error,
                        bool *unsupported) {
     if (unsupported) *unsupported = false;
-    struct stat st;
-    if (lstat(hostPath.c_str(), &st) != 0) {
-        if (error) *error = hostPath + ": " + std::strerror(errno);
+    auto fail = [&](const char *reason) {
+        if (error) *error = hostPath + ": " + reason;
         return false;
+    };
+    // O_PATH with O_NOFOLLOW opens a link as itself, so that a link is
+    // told by the mode of what was opened, and what is changed below is
+    // that same object however the name is replaced meanwhile. Nothing is
+    // read, so a FIFO, a device or a file under a lease is not opened.
+    int fd = open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        return fail(std::strerror(err));
     }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        close(fd);
+        return fail(S_ISLNK(st.st_mode) ? "a symbolic link (not followed)"
+                                        : "not a regular file or directory");
+    }
+    std::string self = descriptorPath(fd);
+    int rc = 0;
     if (!S_ISDIR(st.st_mode)) {
         mode_t mode = st.st_mode & 07777;
         mode = (attrs & ATTR_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
-        if (chmod(hostPath.c_str(), mode) != 0) {
-            if (error) *error = hostPath + ": " + std::strerror(errno);
-            return false;
-        }
+        rc = chmod(self.c_str(), mode);
     }
     uint8_t bits = attrs & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
-    int rc;
-    if (bits) {
-        char value[8];
-        std::snprintf(value, sizeof value, "0x%02X", bits);
-        rc = lsetxattr(hostPath.c_str(), DOS_ATTRIBUTE_XATTR, value, std::strlen(value), 0);
-    } else {
-        rc = lremovexattr(hostPath.c_str(), DOS_ATTRIBUTE_XATTR);
-        if (rc != 0 && errno == ENODATA) rc = 0;
+    if (rc == 0) {
+        if (bits) {
+            char value[8];
+            std::snprintf(value, sizeof value, "0x%02X", bits);
+            rc = setxattr(self.c_str(), DOS_ATTRIBUTE_XATTR, value, std::strlen(value), 0);
+        } else {
+            rc = removexattr(self.c_str(), DOS_ATTRIBUTE_XATTR);
+            if (rc != 0 && errno == ENODATA) rc = 0;
+        }
+        if (rc != 0 && unsupported) *unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
     }
-    if (rc != 0) {
-        if (unsupported) *unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
-        if (error) *error = hostPath + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    int err = errno;
+    close(fd);
+    return rc == 0 || fail(std::strerror(err));
 }
 
 } // namespace vpc

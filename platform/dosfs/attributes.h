@@ -14,8 +14,11 @@ namespace vpc {
 extern const char *const DOS_ATTRIBUTE_XATTR; // "user.dos.attrib"
 
 // Gives the host file or directory the DOS attributes attrs (01h, 02h,
-// 04h and 20h count). false with a reason when the file system refuses;
-// *unsupported is then set when it has no extended attributes at all.
+// 04h and 20h count), through a descriptor of what hostPath names: a
+// symbolic link there is not followed but refused, and so is anything
+// that is neither a regular file nor a directory. false with a reason
+// then, or when the file system refuses; *unsupported is set when it has
+// no extended attributes at all.
 bool setHostAttributes(const std::string &hostPath, uint8_t attrs, std::string *error,
                        bool *unsupported = nullptr);
 

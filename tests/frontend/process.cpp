@@ -44,6 +44,14 @@ std::string keldinstPath() {
     return "";
 }
 
+std::string keldattrPath() {
+    if (const char *p = std::getenv("KELDATTR")) return p;
+#ifdef KELDATTR_PATH
+    if (access(KELDATTR_PATH, X_OK) == 0) return KELDATTR_PATH;
+#endif
+    return "";
+}
+
 std::string sourceDir() {
 #ifdef KELD_SOURCE_DIR
     return KELD_SOURCE_DIR;

@@ -16,6 +16,8 @@ namespace fetest {
 
 // The keldinst under test; empty when it is not built.
 std::string keldinstPath();
+// The keldattr under test ($KELDATTR, or the one built); empty when none.
+std::string keldattrPath();
 std::string sourceDir();
 // A fresh directory under $KELD_TEST_TMP (or /tmp), removed by the caller.
 std::string makeTempDir(const std::string &base = "");
