@@ -231,7 +231,7 @@ run_case() {
       sed "s/^ */$name: failed: /" >>"$sum" || true
   fi
   grep -a -E '^skipped: ' "$log" | sed "s/^/$name: /" >>"$sum" || true
-  grep -a -E '^(Depends: |installed: |man -l |package: )' "$log" | sed "s/^/$name: /" >>"$sum" || true
+  grep -a -E '^(Depends: |lintian: |installed: |man -l |package: )' "$log" | sed "s/^/$name: /" >>"$sum" || true
   grep -a -o -E 'keldinst exit status: [0-9]+|Drive C was [^;]*; (the installed files are in|nothing).*' "$log" |
     tr -d '\r' | sed "s/^/$name: /" >>"$sum" || true
   unmount_all "$root"

@@ -20,7 +20,7 @@ command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodej
 packages+=(libpng-dev console-data)  # screenshots: PNG output, the PC console fonts
 test_packages+=(libvterm-dev)  # the front end's tests read what a terminal shows
 test_packages+=(libfuse3-dev fuse3)  # a test file system whose reads come up short
-test_packages+=(dpkg-dev file man-db)  # the Debian package: cpack's dependencies, its manual pages read
+test_packages+=(dpkg-dev file man-db lintian)  # the Debian package: cpack's dependencies, its manual pages read, Debian's rules
 $run_only || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
