@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace frontend {
@@ -14,21 +16,30 @@ const size_t PSF1_HEADER = 4;
 const size_t MAX_FONT_BYTES = 1 << 20;
 
 // The whole file, decompressed when it is gzip (zlib reads plain files as
-// they are).
+// they are). A file that cannot be opened or read is named with the
+// host's reason: a font that is not there reads differently from one that
+// the descriptor limit keeps shut.
 bool readAll(const std::string &path, std::string *data, std::string *error) {
+    errno = 0;
     gzFile f = gzopen(path.c_str(), "rb");
     if (f == nullptr) {
         *error = "cannot read the font " + path;
+        if (errno != 0) *error += std::string(": ") + std::strerror(errno);
         return false;
     }
     char buf[16384];
     int n;
     while ((n = gzread(f, buf, sizeof buf)) > 0 && data->size() <= MAX_FONT_BYTES)
         data->append(buf, size_t(n));
-    bool ok = n == 0;
+    std::string why;
+    if (n < 0) {
+        int code = Z_OK;
+        const char *message = gzerror(f, &code);
+        why = code == Z_ERRNO ? std::strerror(errno) : message;
+    }
     gzclose(f);
-    if (!ok || data->size() > MAX_FONT_BYTES) {
-        *error = "cannot read the font " + path;
+    if (n < 0 || data->size() > MAX_FONT_BYTES) {
+        *error = "cannot read the font " + path + (why.empty() ? "" : ": " + why);
         return false;
     }
     return true;

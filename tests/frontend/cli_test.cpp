@@ -13,17 +13,6 @@
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_SANITIZERS true
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_SANITIZERS true
-#endif
-#endif
-#ifndef UNDER_SANITIZERS
-#define UNDER_SANITIZERS false
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;

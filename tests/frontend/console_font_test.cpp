@@ -41,7 +41,7 @@ TEST(ConsoleFont, RefusedFiles) {
     const struct {
         std::string name, error;
     } cases[] = {
-        {"missing", "cannot read the font " + dir + "/missing"},
+        {"missing", "cannot read the font " + dir + "/missing: No such file or directory"},
         {"text", dir + "/text is no PSF 1 font"},
         {"short", dir + "/short is cut short"},
         {"zero", dir + "/zero is cut short"},

@@ -12,6 +12,19 @@
 
 #include "tests/frontend/vterm_screen.h"
 
+// Whether the tests are built with AddressSanitizer, whose own checks need
+// free descriptors (a test of a descriptor limit skips then).
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZERS true
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_SANITIZERS true
+#endif
+#endif
+#ifndef UNDER_SANITIZERS
+#define UNDER_SANITIZERS false
+#endif
+
 namespace fetest {
 
 // The keldinst under test; empty when it is not built.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -434,6 +436,67 @@ TEST_F(Screenshot, WrongCommandLines) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_TRUE(fs::is_empty(hd)) << "the program did not run";
+}
+
+// The font is read when the run starts, as the temporary file is made
+// then: a run that could not write its picture stops before the installer
+// has made \KELD on drive C (which a second run would refuse), with one
+// line that gives the host's reason. Under a descriptor limit that leaves
+// none for the font (the three standard ones and the two drives' take five)
+// that reason is the limit, not a missing font.
+TEST_F(Screenshot, AFontThatCannotBeReadStopsTheRunAtStart) {
+    const std::string fonts = "/usr/share/consolefonts";
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        bool sanitizersCope; // the sanitizers' own checks need free descriptors
+        std::string err;
+        fetest::ChildSetup setup;
+    } cases[] = {
+        {"descriptor limit",
+         {},
+         !UNDER_SANITIZERS,
+         "keldinst: cannot read the font " + fonts + "/default8x16.psf.gz: Too many open files\n",
+         [] {
+             for (int fd = 3; fd < 1024; fd++)
+                 close(fd);
+             struct rlimit rl = {5, 5};
+             setrlimit(RLIMIT_NOFILE, &rl);
+         }},
+        // console-data is only recommended: an empty directory in its place,
+        // in a mount namespace of the child's own.
+        {"no console-data",
+         {"--adapter", "cga"},
+         true,
+         "keldinst: cannot read the font " + fonts +
+             "/default8x9.psf.gz: No such file or directory\n",
+         [fonts] {
+             if (unshare(CLONE_NEWNS) != 0 ||
+                 mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 mount("none", fonts.c_str(), "tmpfs", 0, nullptr) != 0)
+                 _exit(77);
+         }},
+    };
+    std::string skipped;
+    for (auto &c : cases) {
+        if (!c.sanitizersCope) {
+            skipped += std::string(c.what) + ": the sanitizers' checks need free descriptors. ";
+            continue;
+        }
+        std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd,      "--drive", "C=" + hd,
+                                         "--keys", "y",       "--screenshot", png};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        fetest::Result r = fetest::run(argv, {}, 10000, c.setup);
+        if (r.status == 77) {
+            skipped += std::string(c.what) + ": no mount namespace of its own here. ";
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(fs::is_empty(hd)) << c.what << ": the installer ran";
+        EXPECT_EQ(namesIn(root), (std::set<std::string>{"cd", "hd"})) << c.what;
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // Root without the right to pass over a file's mode, also after exec: a
