@@ -21,6 +21,7 @@ struct ImageOptions {
     bool rockRidge = false;          // Rock Ridge records in the primary tree
     bool longNames = false;          // primary names of up to 31 characters (ISO level 2)
     std::vector<std::string> hidden; // names (globs) given the existence bit
+    std::string volume = "KELDCD";   // the volume identifier
 };
 
 // Runs argv, its output thrown away, recording times in UTC; the exit
@@ -31,7 +32,7 @@ inline int runQuiet(const std::vector<std::string> &argv) {
 
 inline bool buildImage(const std::string &tree, const std::string &image,
                        const ImageOptions &options, std::string *error) {
-    std::vector<std::string> argv{"genisoimage", "-quiet", "-V", "KELDCD", "-o", image};
+    std::vector<std::string> argv{"genisoimage", "-quiet", "-V", options.volume, "-o", image};
     if (options.joliet) argv.insert(argv.end(), {"-J", "-joliet-long"});
     if (options.rockRidge) argv.push_back("-R");
     if (options.longNames) argv.insert(argv.end(), {"-iso-level", "2"});

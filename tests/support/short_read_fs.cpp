@@ -9,8 +9,11 @@
 // With --size zero or --size half, every regular file shows a size of 0 or
 // of half of what it holds (as procfs files and some user-space mounts
 // show sizes that are not true), and reads all of it all the same.
+// With --fixed-times, every entry shows the same times, whatever is done
+// to it, as a file system with coarse times may show them.
 //
-//   short_read_fs [--stall-at BYTES] [--size zero|half] SOURCE MOUNTPOINT [FUSE OPTIONS]
+//   short_read_fs [--fixed-times] [--stall-at BYTES] [--size zero|half] SOURCE MOUNTPOINT
+//                 [FUSE OPTIONS]
 //   (in the foreground)
 #define FUSE_USE_VERSION 31
 
@@ -34,6 +37,8 @@ const size_t MOST_PER_READ = 4096;
 std::string source;
 long long stallAt = -1;
 enum class Sizes { True, Zero, Half } sizes = Sizes::True;
+bool fixedTimes = false;
+const time_t FIXED_TIME = 981173106; // 3 February 2001, 04:05:06 UTC
 
 std::string under(const char *path) {
     return source + path;
@@ -43,6 +48,7 @@ int getAttributes(const char *path, struct stat *st, struct fuse_file_info *) {
     if (lstat(under(path).c_str(), st) != 0) return -errno;
     if (S_ISREG(st->st_mode) && sizes != Sizes::True)
         st->st_size = sizes == Sizes::Zero ? 0 : st->st_size / 2;
+    if (fixedTimes) st->st_atim = st->st_mtim = st->st_ctim = {FIXED_TIME, 0};
     return 0;
 }
 
@@ -85,6 +91,12 @@ int releaseFile(const char *, struct fuse_file_info *fi) {
 
 int main(int argc, char **argv) {
     bool bad = false;
+    if (argc > 1 && std::strcmp(argv[1], "--fixed-times") == 0) {
+        fixedTimes = true;
+        argv[1] = argv[0];
+        argv++;
+        argc--;
+    }
     while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
         if (std::strcmp(argv[1], "--stall-at") == 0)
             stallAt = std::atoll(argv[2]);
@@ -99,7 +111,8 @@ int main(int argc, char **argv) {
         argc -= 2;
     }
     if (bad || argc < 3) {
-        std::fprintf(stderr, "usage: short_read_fs [--stall-at BYTES] [--size zero|half] SOURCE "
+        std::fprintf(stderr, "usage: short_read_fs [--fixed-times] [--stall-at BYTES] "
+                             "[--size zero|half] SOURCE "
                              "MOUNTPOINT [FUSE OPTIONS]\n");
         return 2;
     }

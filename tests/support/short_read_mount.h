@@ -40,10 +40,11 @@ class ShortReadMount {
   public:
     // options: FUSE's -o options, or null; stallAt: reads reaching past
     // that offset wait until the file go appears beside source (-1: none);
-    // sizes: "zero" or "half", the size every file shows, or null (true).
+    // sizes: "zero" or "half", the size every file shows, or null (true);
+    // fixedTimes: every entry shows the same times, whatever is done to it.
     ShortReadMount(const std::string &source, const std::string &mountPoint,
                    const char *options = nullptr, long long stallAt = -1,
-                   const char *sizes = nullptr)
+                   const char *sizes = nullptr, bool fixedTimes = false)
         : at_(mountPoint) {
         if (!shortReadFs) {
             why_ = "built without libfuse3";
@@ -65,6 +66,7 @@ class ShortReadMount {
             int null = open("/dev/null", O_WRONLY);
             if (null >= 0) dup2(null, STDOUT_FILENO);
             std::vector<std::string> args{shortReadFs};
+            if (fixedTimes) args.push_back("--fixed-times");
             if (stallAt >= 0) {
                 args.push_back("--stall-at");
                 args.push_back(std::to_string(stallAt));
