@@ -15,6 +15,8 @@
 #include "platform/dosfs/dircache.h"
 #include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/files.h"
+#include "platform/dosfs/find.h"
 
 namespace vpc::dosimpl {
 
@@ -35,10 +37,13 @@ struct DriveDisc {
 struct DiscState {
     DriveDisc drives[DRIVE_COUNT];
     // The look at a drive's path kept for the rest of the attempt: whether
-    // the path holds an image and what disc it holds are one look.
+    // the path holds an image, what disc it holds and whether that is the
+    // disc of a file or search are one look.
     int lookDrive = -1;
     int lookErr = 0;
     struct stat look {};
+    // The drive whose image has been found unchanged in this attempt.
+    int checkedImage = -1;
 };
 DiscState state;
 
@@ -47,21 +52,17 @@ bool noDisc(int err) {
 }
 
 // The path of drive looked at without following a link (lstat): 0 or an
-// errno. A look made with keep answers the next one for the same drive
-// until one without keep takes it, or the attempt ends.
-int lookAtPath(int drive, struct stat *st, bool keep) {
+// errno. The look answers every later one for the same drive until the
+// attempt ends.
+int lookAtPath(int drive, struct stat *st) {
     if (state.lookDrive == drive) {
         *st = state.look;
-        int err = state.lookErr;
-        if (!keep) state.lookDrive = -1;
-        return err;
+        return state.lookErr;
     }
     int err = lstat(driveTable.drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
-    if (keep) {
-        state.lookDrive = drive;
-        state.lookErr = err;
-        state.look = *st;
-    }
+    state.lookDrive = drive;
+    state.lookErr = err;
+    state.look = *st;
     return err;
 }
 
@@ -79,7 +80,7 @@ bool directoryIsEmpty(int dirFd) {
 // anything but a directory, is no disc.
 Outcome currentCdRoot(int drive, bool write, struct stat *st) {
     DriveDisc &d = state.drives[drive];
-    if (int err = lookAtPath(drive, st, false)) {
+    if (int err = lookAtPath(drive, st)) {
         if (!noDisc(err)) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
         releaseRoot(drive);
         return criticalError(CRIT_NOT_READY, write);
@@ -158,7 +159,7 @@ bool isImageDrive(int drive) {
     // an image and the other way round, and a drive mapped with no disc
     // takes either.
     struct stat st;
-    return driveTable.drives[drive].kind == DriveKind::CdRom && lookAtPath(drive, &st, true) == 0 &&
+    return driveTable.drives[drive].kind == DriveKind::CdRom && lookAtPath(drive, &st) == 0 &&
            S_ISREG(st.st_mode);
 }
 
@@ -167,7 +168,7 @@ Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) 
     // The path is looked at without following a symbolic link, as a
     // directory drive's is.
     struct stat st;
-    if (int err = lookAtPath(drive, &st, false)) {
+    if (int err = lookAtPath(drive, &st)) {
         image.reset();
         if (noDisc(err)) return criticalError(CRIT_NOT_READY, write);
         return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
@@ -177,7 +178,14 @@ Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) 
         image.reset();
         return criticalError(CRIT_NOT_READY, write);
     }
-    if (!image || !iso::sameHostFile(image->hostState(), st)) {
+    // The file opened is still the disc while the path names it and it
+    // has not changed (looked at once an attempt); a change of its
+    // metadata alone, with the disc's own mark the same, leaves it the
+    // same disc.
+    bool same = image && image->hostState().st_dev == st.st_dev &&
+                image->hostState().st_ino == st.st_ino &&
+                (state.checkedImage == drive || image->unchanged() == iso::IsoError::None);
+    if (!same) {
         iso::IsoError e = iso::IsoError::None;
         image = iso::IsoImage::open(driveTable.drives[drive].hostDir, &e, nullptr, false);
         if (!image) {
@@ -185,6 +193,7 @@ Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) 
             return fromIsoError(e, write, DOSERR_PATH_NOT_FOUND);
         }
     }
+    state.checkedImage = drive;
     if (out) *out = image;
     return success();
 }
@@ -225,8 +234,39 @@ Outcome checkMedium(int drive, bool write) {
     return openRoot(drive, write, &root);
 }
 
+Outcome currentDisc(int drive, bool write, DiscId *out) {
+    if (isImageDrive(drive)) {
+        std::shared_ptr<iso::IsoImage> image;
+        Outcome o = imageMedium(drive, write, &image);
+        if (o.failed()) return o;
+        *out = DiscId{image->hostState().st_dev, image->hostState().st_ino, image->mark()};
+        return success();
+    }
+    Fd root;
+    Outcome o = openRoot(drive, write, &root);
+    if (o.failed()) return o;
+    *out = DiscId{state.drives[drive].rootDev, state.drives[drive].rootIno, 0};
+    return success();
+}
+
+Outcome checkDisc(int drive, const DiscId &disc, bool write) {
+    DiscId now;
+    Outcome o = currentDisc(drive, write, &now);
+    if (o.failed()) return o;
+    return now == disc ? success() : criticalError(CRIT_INVALID_DISK_CHANGE, write);
+}
+
+Outcome startOnDisc(int drive, bool write, DiscId *out) {
+    Outcome o = currentDisc(drive, write, out);
+    if (o.failed()) return o;
+    if (filesOnOtherDisc(drive, *out) || searchesOnOtherDisc(drive, *out))
+        return criticalError(CRIT_INVALID_DISK_CHANGE, write);
+    return success();
+}
+
 void discNewAttempt() {
     state.lookDrive = -1;
+    state.checkedImage = -1;
 }
 
 void discsForget() {
@@ -235,6 +275,7 @@ void discsForget() {
         d.image.reset();
     }
     state.lookDrive = -1;
+    state.checkedImage = -1;
 }
 
 } // namespace vpc::dosimpl

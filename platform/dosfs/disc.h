@@ -6,7 +6,9 @@
 // directory held while the path still names it, another directory or
 // image file there a new disc, and nothing, a link or an empty directory
 // or file no disc. Whoever changes the path, and on any file system, the
-// next call sees it.
+// next call sees it. Files opened and searches begun on a CD-ROM belong
+// to the disc they began on (DiscId): a call on them while another disc
+// is in, or a new start while they are there, is an invalid disk change.
 #ifndef PLATFORM_DOSFS_DISC_H
 #define PLATFORM_DOSFS_DISC_H
 
@@ -39,6 +41,24 @@ Outcome openRoot(int drive, bool write, Fd *out);
 // The disc of drive is still in, whichever kind it is, without keeping
 // anything open.
 Outcome checkMedium(int drive, bool write);
+
+// Which disc a CD-ROM holds: a directory disc by its root directory, an
+// image disc by its file and the disc's own mark (iso::IsoImage::mark).
+struct DiscId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t mark = 0; // 0 for a directory
+    bool operator==(const DiscId &) const = default;
+};
+// The disc in drive for this attempt, checked as checkMedium does.
+Outcome currentDisc(int drive, bool write, DiscId *out);
+// The disc in drive is disc, that of an open file or a search: another
+// one there is an invalid disk change (0Fh), none not ready.
+Outcome checkDisc(int drive, const DiscId &disc, bool write);
+// The disc in drive, for an open or a find first: an invalid disk change
+// while a file open or a search unfinished on the drive belongs to
+// another disc.
+Outcome startOnDisc(int drive, bool write, DiscId *out);
 
 // The outcome of an error of the image reader: damage, no image and a
 // failed read are read faults.

@@ -35,6 +35,7 @@ struct Handle {
     int fd = -1;         // a file of a directory drive
     ImageFile imageFile; // a file of an image drive, when fd is -1
     int drive = 0;
+    DiscId disc; // a CD-ROM's file: the disc it was opened on
     bool canRead = false;
     bool canWrite = false;
     uint64_t position = 0; // the host file's offset: files only move forward
@@ -226,6 +227,12 @@ void filesReset() {
         release(&h);
 }
 
+bool filesOnOtherDisc(int drive, const DiscId &disc) {
+    for (const Handle &h : state.handles)
+        if (h.open && h.drive == drive && !(h.disc == disc)) return true;
+    return false;
+}
+
 } // namespace vpc::dosimpl
 
 void vpc::releaseReservedSpace() {
@@ -249,7 +256,15 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     Fd file;
     ImageFile imageFile;
     uint64_t size = 0;
+    bool cdRom = driveTable.drives[t.path.drive].kind == DriveKind::CdRom;
+    DiscId disc;
     err = dosAttempts(FaultOp::Open, t.path.drive, [&] {
+        // The disc first: a file is opened on the disc of those open and
+        // the searches unfinished on the drive.
+        if (cdRom) {
+            Outcome o = startOnDisc(t.path.drive, false, &disc);
+            if (o.failed()) return o;
+        }
         if (isImageDrive(t.path.drive)) {
             HostEntry e;
             Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, false, &e, &imageFile);
@@ -295,6 +310,7 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     });
     if (err) return err;
     giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0, handle);
+    state.handles[slot].disc = disc;
     if (access == 0) state.handles[slot].unreadSize = size;
     return 0;
 }
@@ -375,12 +391,12 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
     if (err) return err;
     uint32_t got = 0;
     err = dosAttempts(FaultOp::Read, drive, [&] {
-        if (driveTable.drives[drive].kind == DriveKind::CdRom) {
-            Outcome o = checkMedium(drive, false); // the disc is still in
-            if (o.critical || o.error) return o;
-        }
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
+        if (driveTable.drives[drive].kind == DriveKind::CdRom) {
+            Outcome o = checkDisc(drive, cur->disc, false); // its disc is still in
+            if (o.failed()) return o;
+        }
         cur->unreadSize = 0;
         if (cur->fd < 0) return readImageFile(&cur->imageFile, buf, count, &got);
         return readBytes(cur, static_cast<uint8_t *>(buf), count, &got);

@@ -3,9 +3,13 @@
 #ifndef PLATFORM_DOSFS_FILES_H
 #define PLATFORM_DOSFS_FILES_H
 
+#include "platform/dosfs/disc.h"
+
 namespace vpc::dosimpl {
 
 void filesReset(); // closes every handle
+// A file of drive is open on another disc than disc.
+bool filesOnOtherDisc(int drive, const DiscId &disc);
 
 } // namespace vpc::dosimpl
 

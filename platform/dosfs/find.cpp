@@ -24,8 +24,11 @@ struct Search {
     uint32_t serial = 0;
     uint32_t lastUse = 0;
     int drive = 0;
+    DiscId disc; // a CD-ROM's search: the disc it began on
     std::vector<HostEntry> entries;
     size_t next = 0;
+    // Every entry handed out: the search no longer belongs to its disc.
+    bool finished() const { return next >= entries.size(); }
 };
 
 struct FindState {
@@ -97,6 +100,12 @@ void searchesReset() {
     state = FindState{};
 }
 
+bool searchesOnOtherDisc(int drive, const DiscId &disc) {
+    for (const Search &s : state.searches)
+        if (s.active && s.drive == drive && !s.finished() && !(s.disc == disc)) return true;
+    return false;
+}
+
 } // namespace vpc::dosimpl
 
 using namespace vpc;
@@ -111,7 +120,15 @@ int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) 
     std::string pat = p.last == "." || p.last == ".." ? p.last : canonicalName(p.last, true);
     if (pat.empty()) return p.last.empty() ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND;
     std::vector<HostEntry> found;
+    bool cdRom = driveTable.drives[p.drive].kind == DriveKind::CdRom;
+    DiscId disc;
     err = dosAttempts(FaultOp::FindFirst, p.drive, [&] {
+        // The disc first: a search begins on the disc of the files open
+        // and the searches unfinished on the drive.
+        if (cdRom) {
+            Outcome o = startOnDisc(p.drive, false, &disc);
+            if (o.failed()) return o;
+        }
         std::vector<HostEntry> entries;
         if (isImageDrive(p.drive)) {
             Outcome o = listImageDirectory(p.drive, p.dir, false, &entries);
@@ -147,6 +164,7 @@ int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) 
     s.active = true;
     s.serial = state.nextSerial++;
     s.drive = p.drive;
+    s.disc = disc;
     s.entries = std::move(found);
     return deliver(rec, slot);
 }
@@ -159,8 +177,14 @@ int16_t dosFindNext(FindRecord *rec) {
         state.searches[slot].serial != getLong(rec->reserved + 4))
         return DOSERR_NO_MORE_FILES;
     int drive = state.searches[slot].drive;
+    // An unfinished search of a CD-ROM goes on only on the disc it began
+    // on; a finished one asks only for a disc.
+    bool onItsDisc =
+        driveTable.drives[drive].kind == DriveKind::CdRom && !state.searches[slot].finished();
+    DiscId disc = state.searches[slot].disc;
     int16_t err = dosAttempts(FaultOp::FindNext, drive, [&] {
         if (!driveTable.drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
+        if (onItsDisc) return checkDisc(drive, disc, false);
         return checkMedium(drive, false); // the medium is still there
     });
     if (err) return err;

@@ -4,6 +4,7 @@
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,36 @@ const uint32_t DESCRIPTOR_BLOCK = 16; // the primary volume descriptor follows t
 // The library reports what it finds odd on standard error, which the
 // terminal screen owns; the reader reports through its results instead.
 void quietLog(cdio_log_level_t, const char *) {}
+
+bool sameTime(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool earlier(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The clock that a file's times are taken from, to the tick.
+struct timespec fileClock() {
+    struct timespec t {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}
+
+// count bytes of fd at offset, however many reads it takes.
+bool readWhole(int fd, uint8_t *buf, size_t count, off_t offset) {
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = pread(fd, buf + got, count - got, offset + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+const uint64_t FNV_OFFSET = 14695981039346656037ull;
+const uint64_t FNV_PRIME = 1099511628211ull;
 
 } // namespace
 
@@ -64,6 +95,7 @@ std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *erro
             return fail(IsoError::NotFound, "not found");
         return fail(IsoError::Io, std::strerror(errno));
     }
+    struct timespec clock = fileClock();
     if (fstat(h.fd, &image->state_) != 0) return fail(IsoError::Io, std::strerror(errno));
     if (!S_ISREG(image->state_.st_mode))
         return fail(IsoError::NotAnImage, "not a directory or an ISO 9660 image");
@@ -89,8 +121,49 @@ std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *erro
     size_t available = sizeof pvd - offsetof(iso9660_pvd_t, root_directory_record);
     if (decodeRootRecord(rootRecord, available, &image->root_) != IsoError::None)
         return fail(IsoError::Damaged, "damaged ISO 9660 image (root directory record)");
+    if (image->readMark(&image->mark_) != IsoError::None)
+        return fail(IsoError::Io, "the volume descriptor cannot be read");
+    image->keepState(image->state_, clock);
     if (error) *error = IsoError::None;
     return image;
+}
+
+IsoError IsoImage::readMark(uint64_t *out) const {
+    uint8_t block[ISO_BLOCKSIZE];
+    uint64_t sum = FNV_OFFSET;
+    for (uint64_t b : {uint64_t(DESCRIPTOR_BLOCK), uint64_t(root_.block)}) {
+        // A root beyond the end of the file is damage, found when listed.
+        if (b >= fileBlocks_) continue;
+        if (!readWhole(handle_->fd, block, sizeof block, off_t(b * ISO_BLOCKSIZE)))
+            return IsoError::Io;
+        for (uint8_t c : block)
+            sum = (sum ^ c) * FNV_PRIME;
+    }
+    *out = sum;
+    return IsoError::None;
+}
+
+// A change made after clockBefore gets times from then on, so it shows in
+// times that are older and not whole seconds (a file system with coarse
+// times, or one that shows fixed ones, may hide a change in them).
+void IsoImage::keepState(const struct stat &st, const struct timespec &clockBefore) {
+    state_ = st;
+    timesTell_ =
+        st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0 && earlier(st.st_ctim, clockBefore);
+}
+
+IsoError IsoImage::unchanged(bool settle) {
+    struct timespec clock = fileClock();
+    struct stat now;
+    if (fstat(handle_->fd, &now) != 0) return IsoError::Io;
+    if (now.st_size != state_.st_size || !sameTime(now.st_mtim, state_.st_mtim))
+        return IsoError::Io;
+    bool changeTimeMoved = !sameTime(now.st_ctim, state_.st_ctim);
+    if (!changeTimeMoved && (timesTell_ || !settle)) return IsoError::None;
+    uint64_t mark = 0;
+    if (readMark(&mark) != IsoError::None || mark != mark_) return IsoError::Io;
+    keepState(now, clock);
+    return IsoError::None;
 }
 
 IsoImage::~IsoImage() {
@@ -147,19 +220,19 @@ IsoError IsoImage::list(const std::vector<std::string> &dir, std::vector<IsoEntr
 }
 
 IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32_t count,
-                        uint32_t *done) const {
+                        uint32_t *done) {
     *done = 0;
     if (file.directory || !file.readable) return IsoError::Damaged;
+    // The file as it is now: one changed since it was opened (rewritten in
+    // place, or cut short) is no longer the disc its records describe.
+    // Times that could hide a change are settled by the check after the
+    // read, which covers the bytes read too.
+    if (unchanged(false) != IsoError::None) return IsoError::Io;
     // A file that the image does not hold whole (cut short, or a record
     // that points or reaches past its end) is not read at all: no part of
     // it could be trusted to be the file.
-    // The file as it is now: one changed since it was opened (rewritten in
-    // place, or cut short) is no longer the disc its records describe.
-    struct stat now;
-    if (fstat(handle_->fd, &now) != 0) return IsoError::Io;
-    if (!sameHostFile(now, state_)) return IsoError::Io;
     uint64_t blocks = (uint64_t(file.sizeBytes) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE;
-    if (file.block + blocks > uint64_t(now.st_size) / ISO_BLOCKSIZE) return IsoError::Damaged;
+    if (file.block + blocks > uint64_t(state_.st_size) / ISO_BLOCKSIZE) return IsoError::Damaged;
     if (offset >= file.sizeBytes || count == 0) return IsoError::None;
     uint32_t n = uint32_t(std::min<uint64_t>(count, file.sizeBytes - offset));
     uint8_t *to = static_cast<uint8_t *>(buf);
@@ -188,7 +261,7 @@ IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32
         at += take;
     }
     // Changed while it was read: the bytes may be of two discs.
-    if (fstat(handle_->fd, &now) != 0 || !sameHostFile(now, state_)) return IsoError::Io;
+    if (unchanged(true) != IsoError::None) return IsoError::Io;
     *done = n;
     return IsoError::None;
 }

@@ -58,20 +58,39 @@ class IsoImage {
     IsoError list(const std::vector<std::string> &dir, std::vector<IsoEntry> *out);
     // Up to count bytes of file from offset into buf; *done is less than
     // count only at the end of the file. A read that the image cannot
-    // satisfy fails whole.
-    IsoError read(const IsoEntry &file, uint64_t offset, void *buf, uint32_t count,
-                  uint32_t *done) const;
-    // The host file as it was when opened: another file at the same path,
-    // or this one changed, is another disc.
+    // satisfy fails whole, and so does one of a file that is no longer
+    // the disc it was opened as (unchanged() before and after the read).
+    IsoError read(const IsoEntry &file, uint64_t offset, void *buf, uint32_t count, uint32_t *done);
+    // The host file as it was last found unchanged: another file at the
+    // same path is another disc.
     const struct stat &hostState() const { return state_; }
+    // What the disc itself says it is: a checksum of its primary volume
+    // descriptor (which holds its creation time) and of its root
+    // directory's first block, read when opened.
+    uint64_t mark() const { return mark_; }
+    // Whether the file still holds the disc it was opened as: None, or Io.
+    // Its size or modification time moved (rewritten in place, cut short)
+    // is a changed file. Where its times leave doubt, the disc's mark is
+    // read again and decides: only its change time moved (a mode changed,
+    // a link made), or times that could hide a change (whole seconds, or a
+    // last change within the clock tick of the state kept). The same mark
+    // is the same disc, and the state now the one kept from then on.
+    // Without settle, only a change of the change time is settled so.
+    IsoError unchanged(bool settle = true);
 
   private:
     struct Handle;
     IsoImage() = default;
     IsoError directory(uint32_t block, uint32_t size, const std::vector<IsoEntry> **out);
+    IsoError readMark(uint64_t *out) const;
+    void keepState(const struct stat &st, const struct timespec &clockBefore);
 
     Handle *handle_ = nullptr;
     struct stat state_ {};
+    // The times of state_ show any later change of the file: they are not
+    // whole seconds and were taken a clock tick after its last change.
+    bool timesTell_ = false;
+    uint64_t mark_ = 0;
     uint64_t fileBlocks_ = 0; // whole blocks the file holds
     IsoEntry root_;
     std::map<uint32_t, std::vector<IsoEntry>> directories_; // by first block

@@ -295,7 +295,10 @@ TEST_P(CriticalError, AnswerDecides) {
     outcome(k.outcome).key(KEY_ENTER);
     EXPECT_EQ(run(), k.status);
     if (k.status == 0) {
-        EXPECT_EQ(readFile(c + "/KELD/ONE.DAT"), readFile(source + "/ONE.DAT"));
+        for (const auto &file : fs::directory_iterator(source)) {
+            std::string name = file.path().filename();
+            EXPECT_EQ(readFile(c + "/KELD/" + name), readFile(file.path())) << name;
+        }
     }
     std::vector<std::string> expected = {k.driveLine};
     if (k.errorBox != nullptr) expected.push_back(k.errorBox);
@@ -309,6 +312,48 @@ void takeOutDisc(ProgramCopy &t) {
 }
 void putBackDisc(ProgramCopy &t) {
     fs::rename(t.e + "-stash", t.source);
+}
+
+// A machine that changes the host once, at the first DOS call after the
+// nth read attempt of the copy.
+class ChangeAfterReads : public harness::Machine {
+  public:
+    ChangeAfterReads(int reads, std::function<void()> change)
+        : reads_(reads), change_(std::move(change)) {}
+    uint64_t nowNs() override {
+        if (change_ && vpc::faultOpCount(FaultOp::Read) >= reads_) {
+            std::function<void()> change = std::move(change_);
+            change_ = nullptr;
+            change();
+        }
+        return Machine::nowNs();
+    }
+
+  private:
+    int reads_;
+    std::function<void()> change_;
+};
+
+// Another disc, with the same names and other bytes, takes the CD folder's
+// place after the first piece of the first file (BIG.DAT, in three
+// pieces) has been read; the first disc goes back while the box is shown.
+void changeDiscMidCopy(ProgramCopy &t) {
+    t.addSource("BIG.DAT", 600000);
+    std::string other = t.e + "-other";
+    fs::create_directories(other + "/KELDINST");
+    uint32_t seed = 100;
+    for (const auto &file : fs::directory_iterator(t.source))
+        installer_test::writeFile(other + "/KELDINST/" + std::string(file.path().filename()),
+                                  installer_test::bytesOf(fs::file_size(file.path()), seed++));
+    t.m.reset();
+    t.m = std::make_unique<ChangeAfterReads>(1, [&t, other] {
+        fs::rename(t.e, t.e + "-first");
+        fs::rename(other, t.e);
+    });
+}
+void putBackFirstDisc(ProgramCopy &t) {
+    fs::rename(t.e, t.e + "-other");
+    fs::rename(t.e + "-first", t.e);
 }
 
 const char DRIVE_E[] = "Error on drive E:";
@@ -333,6 +378,13 @@ INSTANTIATE_TEST_SUITE_P(
                      255},
         CriticalCase{"DiscInsertedAndRetried", takeOutDisc, DRIVE_E, NOT_READY, KEY_ENTER,
                      putBackDisc, nullptr, false, "Installation Successful.", 0},
+        // The disc changed: the open file belongs to the first one. The box
+        // has no text of its own for an invalid disk change (0Fh).
+        CriticalCase{"DiscChangedMidCopyAborted", changeDiscMidCopy, DRIVE_E, "General fault",
+                     KEY_LETTER_A, nullptr, "Error copying file!", true, "Installation Failed.",
+                     255},
+        CriticalCase{"DiscChangedMidCopyFirstPutBack", changeDiscMidCopy, DRIVE_E, "General fault",
+                     KEY_LETTER_R, putBackFirstDisc, nullptr, false, "Installation Successful.", 0},
         CriticalCase{"WriteProtectedTarget",
                      [](ProgramCopy &) {
                          vpc::injectFault(FaultOp::MakeDir, 1, FaultKind::WriteProtect, 1, 'C');

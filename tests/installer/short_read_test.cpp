@@ -3,8 +3,9 @@
 // short read in the middle of a file is not its end, and every byte of an
 // installation arrives, also where the files show sizes that are not true
 // and of a file that grew after it was opened. One whose changes the
-// kernel is not told of: they are seen at the next call. Skipped, with the
-// reason, where no FUSE file system can be mounted.
+// kernel is not told of: they are seen at the next call. One that shows
+// fixed times: an image rewritten in place there is still another disc.
+// Skipped, with the reason, where no FUSE file system can be mounted.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -13,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -25,6 +27,7 @@
 #include "screen/screen.h"
 #include "tests/installer/temp_drives.h"
 #include "tests/support/harness.h"
+#include "tests/support/iso_builder.h"
 #include "tests/support/short_read_mount.h"
 
 namespace {
@@ -194,6 +197,78 @@ TEST(ShortReads, AFileThatGrewAfterItsOpenIsReadToItsNewEnd) {
             EXPECT_EQ(got, want);
             m.run([&] { return dosClose(h); });
         }
+        vpc::unmapAllDrives();
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// The codes of the critical errors raised, each answered Fail.
+std::vector<uint16_t> criticalCodes;
+void failingCriticalHandler(Regs *r) {
+    criticalCodes.push_back(r->x.di);
+    r->h.al = 3;
+}
+
+// An image on a file system that shows fixed times (as one with coarse
+// times may), rewritten in place with another disc of the same size while
+// a file of it is open: nothing in the file's state moves, and the disc's
+// own descriptor tells the change. The open file's next read is an invalid
+// disk change (0Fh), and none of the other disc's bytes is read.
+TEST(ShortReads, AnImageRewrittenUnderFixedTimesIsAnotherDisc) {
+    std::string root = harness::makeTempDir("fixedtimes");
+    ASSERT_FALSE(root.empty());
+    std::vector<uint8_t> first = bytesOf(30000, 1), second = bytesOf(30000, 2);
+    fs::create_directories(root + "/a/KELDINST");
+    fs::create_directories(root + "/b/KELDINST");
+    writeFile(root + "/a/KELDINST/F1.DAT", first);
+    writeFile(root + "/b/KELDINST/F1.DAT", second);
+    fs::create_directories(root + "/src");
+    fs::create_directories(root + "/mnt");
+    iso_test::ImageOptions o;
+    std::string error;
+    ASSERT_TRUE(iso_test::buildImage(root + "/a", root + "/src/cd.iso", o, &error)) << error;
+    o.volume = "OTHERCD";
+    ASSERT_TRUE(iso_test::buildImage(root + "/b", root + "/other.iso", o, &error)) << error;
+    std::vector<uint8_t> other = readFile(root + "/other.iso");
+    ASSERT_EQ(other.size(), fs::file_size(root + "/src/cd.iso"));
+    {
+        ShortReadMount mount(root + "/src", root + "/mnt", "attr_timeout=0,entry_timeout=0", -1,
+                             nullptr, true);
+        if (!mount.mounted()) {
+            fs::remove_all(root);
+            GTEST_SKIP() << "no FUSE file system here: " << mount.why();
+        }
+        struct stat shown;
+        ASSERT_EQ(stat((root + "/mnt/cd.iso").c_str(), &shown), 0);
+        vpc::unmapAllDrives();
+        ASSERT_TRUE(vpc::mapDrive('E', root + "/mnt/cd.iso", vpc::DriveKind::CdRom, &error))
+            << error;
+        {
+            harness::Machine m;
+            criticalCodes.clear();
+            std::vector<uint8_t> got(8192);
+            uint16_t h = 0, done = 0;
+            m.run([&] {
+                dosSetVector(0x24, failingCriticalHandler);
+                ASSERT_EQ(dosOpen("E:\\KELDINST\\F1.DAT", 0, &h), 0);
+                ASSERT_EQ(dosRead(h, got.data(), 8192, &done), 0);
+                EXPECT_TRUE(std::equal(got.begin(), got.end(), first.begin()));
+                int fd = open((root + "/src/cd.iso").c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+                close(fd);
+                done = 1;
+                EXPECT_EQ(dosRead(h, got.data(), 8192, &done), DOSERR_FAIL_ON_INT24);
+                EXPECT_EQ(done, 0);
+                dosClose(h);
+            });
+            EXPECT_EQ(criticalCodes, std::vector<uint16_t>{0x0F});
+        }
+        struct stat after;
+        ASSERT_EQ(stat((root + "/mnt/cd.iso").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtim.tv_sec, shown.st_mtim.tv_sec) << "the times moved";
+        EXPECT_EQ(after.st_ctim.tv_sec, shown.st_ctim.tv_sec) << "the times moved";
         vpc::unmapAllDrives();
     }
     std::error_code ec;

@@ -19,7 +19,7 @@ using dos_test::DosTest;
 namespace fs = std::filesystem;
 
 const uint8_t RETRY = 1, FAIL = 3;
-const uint16_t READ_FAULT = 11, NOT_READY = 2, WRITE_PROTECTED = 0;
+const uint16_t READ_FAULT = 11, NOT_READY = 2, WRITE_PROTECTED = 0, INVALID_DISK_CHANGE = 0x0F;
 
 class ImageDrive : public DosTest {
   protected:
@@ -34,9 +34,10 @@ class ImageDrive : public DosTest {
         ASSERT_TRUE(vpc::mapDrive('E', image_, vpc::DriveKind::CdRom, &error)) << error;
         hookCriticalErrors();
     }
-    void build(const std::string &path, bool joliet = true) {
+    void build(const std::string &path, bool joliet = true, const char *volume = "KELDCD") {
         iso_test::ImageOptions o;
         o.joliet = joliet;
+        o.volume = volume;
         o.rockRidge = true;
         o.hidden = {"SECRET.TXT"};
         std::string error;
@@ -195,42 +196,65 @@ TEST_F(ImageDrive, DamageIsAReadFault) {
     EXPECT_EQ(find("E:\\KELDINST\\README.TXT", 0), (std::vector<std::string>{"README.TXT 01 10"}));
 }
 
-// An image rewritten in place with another disc while a file of it is
-// open: what the file read before came from the disc it was opened on, and
-// from then on every read is a read fault, never bytes of the other disc.
-// A file opened afterwards reads the new disc.
+// An image rewritten in place while a file of it is open: what the file
+// read before came from the disc it was opened on, and from then on every
+// read fails, never giving bytes of the other disc. Another disc there
+// (its volume descriptor says so) is an invalid disk change; the same
+// disc with other bytes in a file is a read fault. A file opened
+// afterwards reads the image as it is now.
 TEST_F(ImageDrive, AnOpenFileKeepsItsDiscOrFails) {
-    std::string before = readHost(tree_ + "/KELDINST/BIG.BIN");
-    uint16_t h = 0;
-    ASSERT_EQ(dosOpen("E:\\KELDINST\\BIG.BIN", 0, &h), 0);
-    std::string buf(4096, '\0');
-    uint16_t done = 0;
-    ASSERT_EQ(dosRead(h, buf.data(), 4096, &done), 0);
-    EXPECT_EQ(buf, before.substr(0, 4096));
-    // The other disc: the same names and sizes, other bytes, written over
-    // the image without cutting it (its size stays).
-    std::string after(before.size(), 'n');
+    const std::string original = readHost(image_);
+    const std::string before = readHost(tree_ + "/KELDINST/BIG.BIN");
+    const std::string after(before.size(), 'n');
+    // The other disc: the same names and sizes, other bytes and label.
     writeHost(tree_ + "/KELDINST/BIG.BIN", after);
-    build(root_ + "/other.iso");
-    std::string other = readHost(root_ + "/other.iso");
-    ASSERT_EQ(other.size(), readHost(image_).size());
-    {
+    build(root_ + "/other.iso", true, "OTHERCD");
+    const std::string other = readHost(root_ + "/other.iso");
+    ASSERT_EQ(other.size(), original.size());
+    std::string sameDisc = original;
+    size_t at = sameDisc.find(before.substr(0, 64));
+    ASSERT_NE(at, std::string::npos);
+    sameDisc.replace(at, after.size(), after);
+    struct Case {
+        const char *what;
+        const std::string &bytes; // written over the image
+        uint16_t code;
+    } cases[] = {
+        {"another disc", other, INVALID_DISK_CHANGE},
+        {"the same disc, a file's bytes changed", sameDisc, READ_FAULT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHost(image_, original);
+        critical_.calls.clear();
+        uint16_t h = 0;
+        ASSERT_EQ(dosOpen("E:\\KELDINST\\BIG.BIN", 0, &h), 0);
+        std::string buf(4096, '\0');
+        uint16_t done = 0;
+        ASSERT_EQ(dosRead(h, buf.data(), 4096, &done), 0);
+        EXPECT_EQ(buf, before.substr(0, 4096));
+        // Written over in place, the size kept; its time moved on.
+        struct stat st;
+        ASSERT_EQ(stat(image_.c_str(), &st), 0);
         int fd = open(image_.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+        ASSERT_EQ(pwrite(fd, c.bytes.data(), c.bytes.size(), 0), ssize_t(c.bytes.size()));
+        struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(futimens(fd, times), 0);
         close(fd);
+        critical_.answers = {RETRY, FAIL};
+        done = 1;
+        EXPECT_EQ(dosRead(h, buf.data(), 4096, &done), DOSERR_FAIL_ON_INT24);
+        EXPECT_EQ(done, 0);
+        ASSERT_EQ(critical_.calls.size(), 2u);
+        expectCritical(1, c.code, false);
+        expectCritical(2, c.code, false);
+        EXPECT_EQ(dosClose(h), 0);
+        critical_.answers = {};
+        std::string whole;
+        EXPECT_EQ(readAll("E:\\KELDINST\\BIG.BIN", &whole), 0);
+        EXPECT_EQ(whole, after);
     }
-    critical_.answers = {RETRY, FAIL};
-    done = 1;
-    EXPECT_EQ(dosRead(h, buf.data(), 4096, &done), DOSERR_FAIL_ON_INT24);
-    EXPECT_EQ(done, 0);
-    ASSERT_EQ(critical_.calls.size(), 2u);
-    expectCritical(2, READ_FAULT, false);
-    EXPECT_EQ(dosClose(h), 0);
-    critical_.answers = {};
-    std::string whole;
-    EXPECT_EQ(readAll("E:\\KELDINST\\BIG.BIN", &whole), 0);
-    EXPECT_EQ(whole, after);
 }
 
 // A folder whose records take two blocks lists whole; a record damaged

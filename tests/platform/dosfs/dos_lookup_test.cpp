@@ -215,7 +215,8 @@ TEST_F(DosLookup, ManyDirectoriesInTurn) {
 }
 
 // The disc of a CD-ROM drive is its directory, not empty: taken out, put
-// back, and one whose only entry has no DOS name.
+// back, and one whose only entry has no DOS name (a disc, but not the one
+// the file was opened on).
 class DiscChanges : public WithAndWithoutNotices, public testing::WithParamInterface<bool> {};
 
 TEST_P(DiscChanges, OutAndInBetweenReads) {
@@ -235,8 +236,9 @@ TEST_P(DiscChanges, OutAndInBetweenReads) {
     fs::create_directory(e);                      // an empty drive: still no disc
     EXPECT_EQ(dosRead(h, buf, 100, &done), DOSERR_FAIL_ON_INT24);
     writeHost(e + "/not a dos name", "x");
-    EXPECT_EQ(dosRead(h, buf, 100, &done), 0); // a disc, if an odd one
-    EXPECT_EQ(done, 100);
+    EXPECT_EQ(dosRead(h, buf, 100, &done), DOSERR_FAIL_ON_INT24);
+    ASSERT_EQ(critical_.calls.size(), 3u);
+    EXPECT_EQ(critical_.calls[2].x.di & 0xFF, 0x0F); // a disc, if an odd one: another one
     fs::remove_all(e);
     fs::rename(e + "-out", e);
     EXPECT_EQ(dosRead(h, buf, 100, &done), 0);
@@ -245,7 +247,7 @@ TEST_P(DiscChanges, OutAndInBetweenReads) {
     fs::remove_all(e + "/KELDINST");
     EXPECT_EQ(dosRead(h, buf, 100, &done), DOSERR_FAIL_ON_INT24);
     dosClose(h);
-    EXPECT_EQ(critical_.calls.size(), 3u);
+    EXPECT_EQ(critical_.calls.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, DiscChanges, testing::Bool(),
