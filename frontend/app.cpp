@@ -99,7 +99,7 @@ int run(int argc, const char *const *argv, int16_t (*entry)()) {
     // reports it as a full disk, and the installer says so.
     std::signal(SIGXFSZ, SIG_IGN);
     if (options.headless) {
-        terminal::catchTerminatingSignals();
+        terminal::catchEndingSignals();
         int status = runHeadless(options, entry, &error);
         return error.empty() ? status : fail(error);
     }

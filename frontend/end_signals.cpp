@@ -1,4 +1,5 @@
-// The signals that end keldinst and the file removed before it dies.
+// The signals that end keldinst, and the file removed and the space given
+// back before it dies.
 #include "frontend/end_signals.h"
 
 #include <limits.h>
@@ -8,11 +9,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dosfs/drives.h"
+
 namespace frontend::endsignals {
 
 const int terminating[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
                            SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
 const size_t terminatingCount = sizeof terminating / sizeof terminating[0];
+const int crash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+const size_t crashCount = sizeof crash / sizeof crash[0];
 
 namespace {
 
@@ -47,6 +52,7 @@ void beforeDeath() {
     int savedErrno = errno;
     if (doomed) unlink(doomedPath);
     doomed = 0;
+    vpc::releaseReservedSpace(); // no copy half made keeps a reserve on the disk
     errno = savedErrno;
 }
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,13 +14,15 @@
 #include <cstring>
 
 #include "frontend/end_signals.h"
-#include "platform/dosfs/drives.h"
 
 namespace frontend::terminal {
 
 namespace {
 
-const int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Once a terminating signal has come, the terminal is waited for no
+// longer than this, counted from the signal: the program dies then even
+// when nothing reads its terminal (a stalled network under ssh).
+const long DEATH_WAIT_NS = 1000000000L;
 
 int in = -1, out = -1;
 struct termios saved, raw;
@@ -33,13 +36,80 @@ char cursorReset[64];
 volatile sig_atomic_t cursorResetLength = 0;
 
 volatile sig_atomic_t isActive = 0;
-volatile sig_atomic_t writing = 0;
+volatile sig_atomic_t writing = 0;      // the terminal is being written
 volatile sig_atomic_t pendingDeath = 0; // a signal number
 volatile sig_atomic_t pendingStop = 0;
 volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t continuedFlag = 0;
+struct timespec deathDeadline; // set before pendingDeath
+// The output's file status flags before the death made it non-blocking;
+// -1 when they were not changed.
+volatile sig_atomic_t flagsBeforeDeath = -1;
 
 // Only async-signal-safe calls from here to the handlers.
+
+// From the first terminating signal on, no write waits for the terminal
+// past the deadline. The output is made non-blocking, so that a write
+// under way (restarted after the handler) or about to start returns at
+// once instead of waiting for a reader; its flags come back before the
+// program dies.
+void beginDeath(int sig) {
+    if (pendingDeath) return;
+    clock_gettime(CLOCK_MONOTONIC, &deathDeadline);
+    long ns = deathDeadline.tv_nsec + DEATH_WAIT_NS;
+    deathDeadline.tv_sec += ns / 1000000000L;
+    deathDeadline.tv_nsec = ns % 1000000000L;
+    pendingDeath = sig;
+    if (out < 0) return;
+    int flags = fcntl(out, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(out, F_SETFL, flags | O_NONBLOCK) == 0)
+        flagsBeforeDeath = flags;
+}
+
+void restoreFlags() {
+    if (flagsBeforeDeath >= 0) fcntl(out, F_SETFL, int(flagsBeforeDeath));
+    flagsBeforeDeath = -1;
+}
+
+// The time left until the death's deadline; false when none is.
+bool timeLeft(struct timespec *left) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long ns = (long long)(deathDeadline.tv_sec - now.tv_sec) * 1000000000LL +
+                   (deathDeadline.tv_nsec - now.tv_nsec);
+    if (ns <= 0) return false;
+    left->tv_sec = time_t(ns / 1000000000LL);
+    left->tv_nsec = long(ns % 1000000000LL);
+    return true;
+}
+
+// Waits until the terminal takes bytes again: as long as it takes, but
+// once the program is on its way out only until the death's deadline.
+// false when it is waited for no longer. The terminating signals are let
+// in only while poll waits, so that one that comes between the look at
+// pendingDeath and the wait still cuts the wait short.
+bool waitWritable() {
+    sigset_t terminating = endsignals::terminatingSet(), before;
+    sigprocmask(SIG_BLOCK, &terminating, &before);
+    struct timespec left, *timeout = nullptr;
+    bool waited = true;
+    if (pendingDeath) {
+        waited = timeLeft(&left);
+        timeout = &left;
+    }
+    if (waited) {
+        struct pollfd pfd = {out, POLLOUT, 0};
+        if (ppoll(&pfd, 1, timeout, &before) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            waited = false; // the terminal is gone
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return waited;
+}
+
+// Writes every byte, however long a terminal that is slow to read takes,
+// a non-blocking one as any other: the renderer counts on each byte it
+// sent being shown. Stops when the terminal is gone, and once a
+// terminating signal has come, at the death's deadline.
 void writeRaw(const char *p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(out, p, n);
@@ -49,8 +119,7 @@ void writeRaw(const char *p, size_t n) {
         } else if (w < 0 && errno == EINTR) {
             continue;
         } else if (w < 0 && errno == EAGAIN) {
-            struct pollfd pfd = {out, POLLOUT, 0};
-            if (poll(&pfd, 1, 1000) <= 0) return;
+            if (!waitWritable()) return;
         } else {
             return; // the terminal is gone
         }
@@ -104,25 +173,44 @@ void unblock(int sig) {
 
 void onStop(int);
 
+// Runs fn, which writes to the terminal, with the terminating signals let
+// in: one that comes meanwhile lets the write go on until the death's
+// deadline (a handler may have held them off: the way back from the stop
+// signal's), and the program dies of it afterwards.
+template <typename F> void writingWith(F fn) {
+    sigset_t terminating = endsignals::terminatingSet(), before;
+    writing = 1;
+    sigprocmask(SIG_UNBLOCK, &terminating, &before);
+    fn();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    writing = 0;
+    if (pendingDeath) dieBy(pendingDeath);
+}
+
 // Gives the terminal back, stops, and takes it again when continued.
 void suspend() {
     int savedErrno = errno;
     bool was = isActive;
-    restoreModes();
+    writingWith(restoreModes);
     setHandler(SIGTSTP, SIG_DFL);
     unblock(SIGTSTP);
     raise(SIGTSTP);
     // Continued.
     setHandler(SIGTSTP, onStop);
-    if (was) takeModesAgain();
+    if (was) writingWith(takeModesAgain);
     continuedFlag = 1;
     wake();
     errno = savedErrno;
 }
 
+// While the terminal is written, the write goes on until its end or the
+// death's deadline, so that no control sequence is cut in half where the
+// terminal reads at all; the program dies of the signal then.
 void onTerminate(int sig) {
     if (writing) {
-        pendingDeath = sig;
+        int savedErrno = errno;
+        beginDeath(sig);
+        errno = savedErrno;
         return;
     }
     dieBy(sig);
@@ -150,10 +238,15 @@ void onResize(int) {
     wake();
 }
 
-void installHandlers() {
+// The same handlers for the signals that end the program in either kind of
+// run: with a terminal and without.
+void installEndHandlers() {
     endsignals::forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
-    for (int sig : crashSignals)
-        setHandler(sig, onCrash);
+    endsignals::forEachCrash([](int sig) { setHandler(sig, onCrash); });
+}
+
+void installHandlers() {
+    installEndHandlers();
     setHandler(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);
     setHandler(SIGWINCH, onResize);
@@ -163,8 +256,7 @@ void installHandlers() {
 void removeHandlers() {
     if (!handlersInstalled) return;
     endsignals::forEachTerminating([](int sig) { setHandler(sig, SIG_DFL); });
-    for (int sig : crashSignals)
-        setHandler(sig, SIG_DFL);
+    endsignals::forEachCrash([](int sig) { setHandler(sig, SIG_DFL); });
     setHandler(SIGTSTP, SIG_DFL);
     setHandler(SIGCONT, SIG_DFL);
     setHandler(SIGWINCH, SIG_DFL);
@@ -212,19 +304,20 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
         return false;
     }
     isActive = 1;
-    writeRaw(enterBytes.data(), enterBytes.size());
+    writingWith([] { writeRaw(enterBytes.data(), enterBytes.size()); });
     return true;
 }
 
 void leave() {
-    // No handler may cut the restoring short; a signal that came meanwhile
-    // takes its default effect afterwards.
+    // No other handler may cut the restoring short (a stop waits), and a
+    // signal that came meanwhile takes its default effect afterwards. A
+    // terminating one may still come while the way back waits for the
+    // terminal: the program then dies of it within the death's wait.
     sigset_t all, before;
     sigfillset(&all);
-    for (int sig : crashSignals)
-        sigdelset(&all, sig);
+    endsignals::forEachCrash([&](int sig) { sigdelset(&all, sig); });
     sigprocmask(SIG_BLOCK, &all, &before);
-    restoreModes();
+    writingWith(restoreModes);
     removeHandlers();
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -243,15 +336,12 @@ bool active() {
     return isActive;
 }
 
-void catchTerminatingSignals() {
-    endsignals::forEachTerminating([](int sig) { setHandler(sig, onTerminate); });
+void catchEndingSignals() {
+    installEndHandlers();
 }
 
 void write(const std::string &bytes) {
-    writing = 1;
-    writeRaw(bytes.data(), bytes.size());
-    writing = 0;
-    if (pendingDeath) dieBy(pendingDeath);
+    writingWith([&] { writeRaw(bytes.data(), bytes.size()); });
     if (pendingStop) {
         pendingStop = 0;
         suspend();
@@ -288,8 +378,10 @@ void dieBy(int sig) {
     // short, and a SIGPIPE from a closed output only fails the write.
     sigset_t mask = handlerMask();
     sigprocmask(SIG_BLOCK, &mask, nullptr);
-    vpc::releaseReservedSpace(); // no copy half made keeps a reserve on the disk
+    beginDeath(sig); // the terminal is waited for until the deadline at most
+    endsignals::beforeDeath();
     restoreModes();
+    restoreFlags();
     endsignals::dieBy(sig);
 }
 

@@ -24,17 +24,21 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
 // not taken. Safe to call more than once.
 void leave();
 bool active();
-// For a run without a terminal: the terminating signals still end the
-// program through dieBy, which gives back a copy's reserved disk space.
-void catchTerminatingSignals();
+// For a run without a terminal: the terminating and the crash signals end
+// the program through dieBy as in the terminal, with the same clean-up
+// (endsignals::beforeDeath).
+void catchEndingSignals();
 
 // What puts the cursor style back, written after leaveSeq once the
 // program changed the style; replaces what was set before.
 void setCursorReset(const std::string &bytes);
 
-// Writes every byte to the terminal. A terminating or stop signal that
-// arrives meanwhile takes effect once the bytes are out, so that no
-// control sequence is cut in half.
+// Writes every byte to the terminal, waiting as long as the terminal takes
+// to read them (also when its file is non-blocking). A stop signal that
+// arrives meanwhile takes effect once the bytes are out, and so does a
+// terminating one, so that no control sequence is cut in half; but the
+// program then waits for the terminal at most a second from the signal,
+// and dies of it even when nothing reads the terminal.
 void write(const std::string &bytes);
 
 // Readable while a signal waits to be handled; drained by takeEvents.
@@ -48,8 +52,10 @@ Events takeEvents();
 // The terminal's size; false when it reports none.
 bool size(int *rows, int *cols);
 
-// Ends the program by sig as if it had not been handled, after the
-// terminal is put back.
+// Ends the program by sig as if it had not been handled, after
+// endsignals::beforeDeath and with the terminal put back, as far as it
+// takes the bytes within the death's second: the modes always, the
+// screen when the terminal reads.
 [[noreturn]] void dieBy(int sig);
 
 } // namespace frontend::terminal

@@ -75,39 +75,46 @@ TEST_F(KilledFromOutside, InTheTerminalItDiesOfTheSignal) {
 
 // An unattended run with --screenshot is held before its picture by a full
 // pipe on standard error (the keys run out at the terms screen, and the
-// line that says so cannot be written): SIGTERM then finds the picture's
-// temporary file there. It goes with the program, a new name is not left
-// behind, and a file that was there keeps what it held.
+// line that says so cannot be written): a terminating signal or a crash
+// signal then finds the picture's temporary file there. It goes with the
+// program, which dies of the signal (no core file: the limit is 0); a new
+// name is not left behind, and a file that was there keeps what it held.
 TEST_F(KilledFromOutside, UnattendedItDiesOfTheSignalAndLeavesNoPicture) {
-    for (bool existed : {false, true}) {
-        std::string png = root + "/shot.png";
-        fs::remove(png);
-        if (existed) fetest::writeFile(png, "kept");
-        int err[2];
-        ASSERT_EQ(pipe2(err, O_CLOEXEC | O_NONBLOCK), 0);
-        fcntl(err[1], F_SETPIPE_SZ, 4096);
-        std::string fill(4096, 'x');
-        while (write(err[1], fill.data(), fill.size()) > 0) {
+    const int signals[] = {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGSYS, SIGTRAP, SIGFPE, SIGILL};
+    for (int sig : signals)
+        for (bool existed : {false, true}) {
+            SCOPED_TRACE("signal " + std::to_string(sig) + (existed ? ", existing name" : ""));
+            std::string png = root + "/shot.png";
+            fs::remove(png);
+            if (existed) fetest::writeFile(png, "kept");
+            int err[2];
+            ASSERT_EQ(pipe2(err, O_CLOEXEC | O_NONBLOCK), 0);
+            fcntl(err[1], F_SETPIPE_SZ, 4096);
+            std::string fill(4096, 'x');
+            while (write(err[1], fill.data(), fill.size()) > 0) {
+            }
+            fcntl(err[1], F_SETFL, 0); // the program's write must wait, not fail
+            std::vector<std::string> argv = {keldinst, "--keys", "", "--screenshot", png};
+            argv.insert(argv.end(), drives.begin(), drives.end());
+            fetest::Child child(argv, -1, err[1], [] {
+                struct rlimit none = {0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+            });
+            close(err[1]);
+            bool temporary = waitForANameBut({"cd", "hd", "shot.png"});
+            ASSERT_EQ(kill(child.pid(), sig), 0);
+            ASSERT_TRUE(child.wait());
+            close(err[0]);
+            EXPECT_TRUE(temporary) << "no temporary file while the run went on";
+            EXPECT_EQ(child.result().signal, sig)
+                << "status " << child.result().status << ": an exit, not a death";
+            std::set<std::string> expected = {"cd", "hd"};
+            if (existed) expected.insert("shot.png");
+            EXPECT_EQ(namesInRoot(), expected);
+            if (existed) {
+                EXPECT_EQ(fetest::readFile(png), "kept");
+            }
         }
-        fcntl(err[1], F_SETFL, 0); // the program's write must wait, not fail
-        std::vector<std::string> argv = {keldinst, "--keys", "", "--screenshot", png};
-        argv.insert(argv.end(), drives.begin(), drives.end());
-        fetest::Child child(argv, -1, err[1]);
-        close(err[1]);
-        bool temporary = waitForANameBut({"cd", "hd", "shot.png"});
-        ASSERT_EQ(kill(child.pid(), SIGTERM), 0);
-        ASSERT_TRUE(child.wait());
-        close(err[0]);
-        EXPECT_TRUE(temporary) << "no temporary file while the run went on";
-        EXPECT_EQ(child.result().signal, SIGTERM)
-            << "status " << child.result().status << ": an exit, not a death";
-        std::set<std::string> expected = {"cd", "hd"};
-        if (existed) expected.insert("shot.png");
-        EXPECT_EQ(namesInRoot(), expected) << (existed ? "existing name" : "new name");
-        if (existed) {
-            EXPECT_EQ(fetest::readFile(png), "kept");
-        }
-    }
 }
 
 } // namespace

@@ -89,13 +89,14 @@ Result run(const std::vector<std::string> &argv, const std::vector<std::string> 
     return {c.status, c.signal, std::move(c.out), std::move(c.err)};
 }
 
-Child::Child(const std::vector<std::string> &argv, int outFd, int errFd) {
+Child::Child(const std::vector<std::string> &argv, int outFd, int errFd, const ChildSetup &setup) {
     pid_ = fork();
     if (pid_ == 0) {
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(outFd >= 0 ? outFd : devnull, 1);
         dup2(errFd >= 0 ? errFd : devnull, 2);
+        if (setup) setup();
         testkit::execArgv(argv);
     }
 }

@@ -53,10 +53,11 @@ Result run(const std::vector<std::string> &argv, const std::vector<std::string> 
 
 // A child started with stdin from /dev/null and standard output and error
 // on the descriptors given (-1: /dev/null), for a test that acts while it
-// runs (a signal from outside).
+// runs (a signal from outside); setup runs in it just before exec.
 class Child {
   public:
-    Child(const std::vector<std::string> &argv, int outFd = -1, int errFd = -1);
+    Child(const std::vector<std::string> &argv, int outFd = -1, int errFd = -1,
+          const ChildSetup &setup = {});
     ~Child(); // kills and reaps a child still running
     Child(const Child &) = delete;
     Child &operator=(const Child &) = delete;

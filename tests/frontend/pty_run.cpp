@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fetest {
@@ -56,20 +58,49 @@ bool PtyRun::waitFor(const std::string &text, size_t from, int timeoutMs) {
     return true;
 }
 
+void PtyRun::readUntilQuiet(int quietMs, int timeoutMs) {
+    uint64_t end = nowMs() + uint64_t(timeoutMs);
+    while (nowMs() < end && readSome(int(std::min<uint64_t>(uint64_t(quietMs), end - nowMs())))) {
+    }
+}
+
 int PtyRun::finish(int timeoutMs) {
     uint64_t end = nowMs() + uint64_t(timeoutMs);
     while (nowMs() < end && readSome(int(end - nowMs()))) {
     }
-    int st = 0;
-    for (;;) {
-        pid_t r = waitpid(pid_, &st, WNOHANG);
-        if (r == pid_) break;
+    while (!reap()) {
         if (nowMs() >= end) return -1;
         struct timespec ts = {0, 10000000};
         nanosleep(&ts, nullptr);
     }
-    testkit::takeWaitStatus(st, &status_, &signal_);
     return status_;
+}
+
+bool PtyRun::endsUnread(int timeoutMs) {
+    uint64_t end = nowMs() + uint64_t(timeoutMs);
+    while (!reap()) {
+        if (nowMs() >= end) return false;
+        struct timespec ts = {0, 5000000};
+        nanosleep(&ts, nullptr);
+    }
+    return true;
+}
+
+bool PtyRun::reap() {
+    if (status_ >= 0) return true;
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+    testkit::takeWaitStatus(st, &status_, &signal_);
+    return true;
+}
+
+bool PtyRun::resize(int rows, int cols) {
+    struct winsize ws = {(unsigned short)rows, (unsigned short)cols, 0, 0};
+    return ioctl(master_, TIOCSWINSZ, &ws) == 0;
+}
+
+bool PtyRun::modes(struct termios *t) const {
+    return tcgetattr(master_, t) == 0;
 }
 
 bool PtyRun::readSome(int timeoutMs) {

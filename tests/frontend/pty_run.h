@@ -5,6 +5,7 @@
 #define TESTS_FRONTEND_PTY_RUN_H
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -30,9 +31,20 @@ class PtyRun {
     bool type(const std::string &bytes);
     // Reads until text has come after offset from, at most timeoutMs.
     bool waitFor(const std::string &text, size_t from = 0, int timeoutMs = 8000);
+    // Reads until nothing more has come for quietMs, at most timeoutMs.
+    void readUntilQuiet(int quietMs, int timeoutMs = 10000);
     // Reads to the end and returns the exit status (128 + a signal), -1
     // when the program did not end in time.
     int finish(int timeoutMs = 8000);
+    // Waits at most timeoutMs for the program's end without reading a byte
+    // of what it writes (a terminal nobody reads); false while it runs.
+    // finish then reads what is left.
+    bool endsUnread(int timeoutMs);
+    // Sets the terminal's size; the program gets SIGWINCH.
+    bool resize(int rows, int cols);
+    // The terminal's modes as they are now (the program's, or those it
+    // left).
+    bool modes(struct termios *t) const;
     // The signal the program died of, 0 when it exited; after finish.
     int signal() const { return signal_; }
 
@@ -44,6 +56,7 @@ class PtyRun {
     std::string out_;
 
     bool readSome(int timeoutMs);
+    bool reap(); // true once the program has ended, its status taken
 };
 
 } // namespace fetest

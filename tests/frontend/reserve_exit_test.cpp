@@ -2,10 +2,12 @@
 // the copy half made: a CD image whose record claims more than the image
 // holds, cut inside that file, so that the copy stops at the box "Read
 // fault" with its target created and space reserved for it, no more than
-// the image holds. A terminating signal gives the reserve back; after
-// SIGKILL, which no program sees, no more than one step (16 MiB) is left.
+// the image holds. A terminating or a crash signal gives the reserve back;
+// after SIGKILL, which no program sees, no more than one step (16 MiB) is
+// left.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,8 +84,9 @@ TEST(ReservedSpace, IsGivenBackWhenTheProgramEndsByASignal) {
 
 // The same in a run without a terminal (--keys): the copy of a large file
 // held in the middle by a CD that stops answering (a FUSE file system
-// whose reads past 8 MiB wait), with space reserved ahead of what is
-// written; a terminating signal gives the reserve back.
+// whose reads past 8 MiB wait until it is told to go on), with space
+// reserved ahead of what is written; a terminating signal and each crash
+// signal give the reserve back, the program dying of the signal.
 TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
     std::string keldinst = fetest::keldinstPath();
     if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
@@ -95,55 +98,63 @@ TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
     fetest::writeFile(cd + "/KELDINST/BIG.DAT", "");
     fs::resize_file(cd + "/KELDINST/BIG.DAT", uintmax_t(40 * MIB));
     const std::string target = hd + "/KELD/BIG.DAT";
+    const int signals[] = {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGSYS, SIGTRAP, SIGFPE, SIGILL};
     {
         short_read::ShortReadMount mount(cd, mnt, nullptr, 8 * MIB);
         if (!mount.mounted()) {
             fetest::removeTree(root);
             GTEST_SKIP() << "no FUSE file system here: " << mount.why();
         }
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            execl(keldinst.c_str(), keldinst.c_str(), "--keys", "y,Enter,Enter,Enter", "--cdrom",
-                  ("D=" + mnt).c_str(), "--drive", ("C=" + hd).c_str(),
-                  static_cast<char *>(nullptr));
-            _exit(127);
+        for (int sig : signals) {
+            SCOPED_TRACE("signal " + std::to_string(sig));
+            fs::remove_all(hd + "/KELD");
+            fs::remove(cd + ".go"); // the CD stalls again
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                int null = open("/dev/null", O_RDWR);
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+                struct rlimit none = {0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+                execl(keldinst.c_str(), keldinst.c_str(), "--keys", "y,Enter,Enter,Enter",
+                      "--cdrom", ("D=" + mnt).c_str(), "--drive", ("C=" + hd).c_str(),
+                      static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            // Held once what comes before the stall is written: the size and
+            // the space held no longer change (at most 20 s). Read while the
+            // copy still moves, a write could reserve the next step between
+            // the two readings.
+            std::error_code ec;
+            long long size = -1, held = -1;
+            for (int i = 0; i < 200; i++) {
+                short_read::pause(100);
+                long long nowSize = (long long)fs::file_size(target, ec);
+                long long nowHeld = ec ? -1 : diskBytes(target);
+                bool still = !ec && nowSize == size && nowHeld == held;
+                size = ec ? -1 : nowSize;
+                held = nowHeld;
+                if (still && size >= 6 * MIB) break;
+            }
+            EXPECT_GE(size, 6 * MIB) << "the copy never got that far";
+            EXPECT_GE(held, size + MIB) << "no space was reserved ahead";
+            EXPECT_LE(held, size + STEP + 64 * 1024) << "more than one step ahead";
+            ASSERT_EQ(kill(pid, sig), 0);
+            fetest::writeFile(cd + ".go", ""); // the CD answers again
+            int status = 0;
+            for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; i++)
+                short_read::pause(10);
+            if (kill(pid, 0) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "keldinst did not end within 10 s";
+            }
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+            EXPECT_LE(diskBytes(target), (long long)fs::file_size(target, ec) + 64 * 1024)
+                << "the reserve was not given back";
         }
-        // Held once what comes before the stall is written: the size and
-        // the space held no longer change (at most 20 s). Read while the
-        // copy still moves, a write could reserve the next step between
-        // the two readings.
-        std::error_code ec;
-        long long size = -1, held = -1;
-        for (int i = 0; i < 200; i++) {
-            short_read::pause(100);
-            long long nowSize = (long long)fs::file_size(target, ec);
-            long long nowHeld = ec ? -1 : diskBytes(target);
-            bool still = !ec && nowSize == size && nowHeld == held;
-            size = ec ? -1 : nowSize;
-            held = nowHeld;
-            if (still && size >= 6 * MIB) break;
-        }
-        EXPECT_GE(size, 6 * MIB) << "the copy never got that far";
-        EXPECT_GE(held, size + MIB) << "no space was reserved ahead";
-        EXPECT_LE(held, size + STEP + 64 * 1024) << "more than one step ahead";
-        ASSERT_EQ(kill(pid, SIGTERM), 0);
-        fetest::writeFile(cd + ".go", ""); // the CD answers again
-        int status = 0;
-        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; i++)
-            short_read::pause(10);
-        if (kill(pid, 0) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "keldinst did not end within 10 s";
-        }
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-        EXPECT_LE(diskBytes(target), (long long)fs::file_size(target, ec) + 64 * 1024)
-            << "the reserve was not given back";
     }
     fetest::removeTree(root);
 }
