@@ -95,10 +95,24 @@ bool PictureFile::open(const std::string &name, std::string *error) {
     struct stat st;
     bool exists = stat(name.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ >= 0) return true;
-        *error = name + ": " + std::strerror(errno);
-        return false;
+        // Opened without waiting: the open of a pipe that nothing reads
+        // would wait until something does, perhaps for ever.
+        fd_ = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
+            *error = name + ": " +
+                     (errno == ENXIO && S_ISFIFO(st.st_mode) ? "nothing reads this pipe"
+                                                             : std::strerror(errno));
+            return false;
+        }
+        // Written as any file: a reader that takes its time is waited for.
+        int flags = fcntl(fd_, F_GETFL);
+        if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            *error = name + ": " + std::strerror(errno);
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        return true;
     }
     char real[PATH_MAX];
     if (exists && realpath(name.c_str(), real)) target_ = real;

@@ -4,7 +4,9 @@
 // be written leaves what the name held, and no name is ever left with half
 // a picture or an empty file, a terminating signal included (the temporary
 // file is removed then). A name that holds something else (a device, a
-// pipe) is written in place. A symbolic link keeps pointing where it did:
+// pipe) is written in place, opened without waiting: a pipe that nothing
+// reads when the run starts is refused then, instead of holding the run
+// until a reader comes. A symbolic link keeps pointing where it did:
 // the file it names is replaced, or made when it names nothing yet (as a
 // shell's > does), the temporary file beside that one.
 //

@@ -3,6 +3,7 @@
 // font's glyphs, in legend letters for the PC colours).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -12,10 +13,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/frontend/picture.h"
@@ -416,6 +419,47 @@ TEST_F(Screenshot, APictureThatCannotBeWritten) {
         EXPECT_TRUE(fetest::readFile(png) == old) << c.name << ": the old file is not as it was";
         EXPECT_EQ(namesIn(root), (std::set<std::string>{"cd", "hd", "shot.png"})) << c.name;
     }
+}
+
+// A pipe (FIFO) as the name. Nothing reads it at the start: the run is
+// refused at once with one line, as a wrong command line, instead of
+// waiting for a reader that may never come. One that a reader holds open
+// gets the picture, whole.
+TEST_F(Screenshot, APipeIsWrittenOnlyWhenSomethingReadsIt) {
+    std::string fifo = root + "/shot.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> args = {"--keys", "n", "--screenshot", fifo};
+    std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd, "--drive", "C=" + hd};
+    argv.insert(argv.end(), args.begin(), args.end());
+    fetest::Result r = fetest::run(argv, {}, 5000);
+    EXPECT_EQ(r.status, 2) << "-1: it waited for a reader";
+    EXPECT_EQ(r.err, "keldinst: " + fifo + ": nothing reads this pipe\n");
+
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string bytes;
+    std::atomic<bool> ended{false};
+    std::thread drain([&] {
+        // Until the program has ended and its last byte is read (0: no
+        // writer, whether it has not come yet or has gone).
+        for (;;) {
+            char buf[4096];
+            ssize_t n = read(reader, buf, sizeof buf);
+            if (n > 0) {
+                bytes.append(buf, size_t(n));
+                continue;
+            }
+            if (ended) break;
+            usleep(2000);
+        }
+    });
+    r = fetest::run(argv, {}, 10000);
+    ended = true;
+    drain.join();
+    close(reader);
+    EXPECT_EQ(r.status, 255) << r.err;
+    fetest::writeFile(png, bytes);
+    EXPECT_EQ(picture().height, 400);
 }
 
 // What cannot work is refused before the program runs.
