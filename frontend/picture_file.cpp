@@ -1,4 +1,5 @@
-// The file of --screenshot: a temporary file renamed over the name.
+// The picture files: a temporary file renamed over the name, or to the
+// first free number.
 #include "frontend/picture_file.h"
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 namespace frontend {
 
 namespace {
+
+const int MAX_NUMBERED = 100000;
 
 // The mode a new file of the program gets: 0666 less the umask.
 mode_t newFileMode() {
@@ -123,6 +126,20 @@ bool PictureFile::open(const std::string &name, std::string *error) {
     size_t slash = target_.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // The picture takes the place of the old file with its read and write
+    // permissions (never set-user or set-group bits; the owner is the
+    // user who writes it).
+    return makeTemporary(dir, base, exists ? (st.st_mode & 0777) : newFileMode(), error);
+}
+
+bool PictureFile::openNumbered(const std::string &dir, std::string *error) {
+    name_ = target_ = dir;
+    numbered_ = true;
+    return makeTemporary(dir + "/", "keldinst.png", newFileMode() & 0644, error);
+}
+
+bool PictureFile::makeTemporary(const std::string &dir, const std::string &base, mode_t mode,
+                                std::string *error) {
     std::string pattern = dir + "." + base + ".XXXXXX";
     SignalsHeld held;
     fd_ = mkostemp(&pattern[0], O_CLOEXEC);
@@ -132,14 +149,48 @@ bool PictureFile::open(const std::string &name, std::string *error) {
     }
     temp_ = pattern;
     endsignals::removeOnDeath(temp_);
-    // The picture takes the place of the old file with its read and write
-    // permissions (never set-user or set-group bits; the owner is the
-    // user who writes it).
-    if (fchmod(fd_, exists ? (st.st_mode & 0777) : newFileMode()) != 0) {
-        *error = name + ": " + std::strerror(errno);
+    if (fchmod(fd_, mode) != 0) {
+        *error = name_ + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+bool PictureFile::placeOver(std::string *why) {
+    SignalsHeld held;
+    if (rename(temp_.c_str(), target_.c_str()) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    endsignals::removeOnDeath("");
+    temp_.clear();
+    return true;
+}
+
+bool PictureFile::placeNumbered(std::string *why) {
+    for (int n = 1; n <= MAX_NUMBERED; n++) {
+        std::string name = name_ + "/keldinst-" + std::to_string(n) + ".png";
+        SignalsHeld held;
+        int r = renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && errno == EINVAL) {
+            // A file system without the flag (NFS): a second link takes no
+            // name that is there either.
+            r = link(temp_.c_str(), name.c_str());
+            if (r == 0) unlink(temp_.c_str());
+        }
+        if (r == 0) {
+            target_ = name;
+            endsignals::removeOnDeath("");
+            temp_.clear();
+            return true;
+        }
+        if (errno != EEXIST) {
+            *why = std::strerror(errno);
+            return false;
+        }
+    }
+    *why = "no free name keldinst-N.png";
+    return false;
 }
 
 bool PictureFile::write(const vpc::ScreenView &view, std::string *error) {
@@ -166,16 +217,7 @@ bool PictureFile::write(const vpc::ScreenView &view, std::string *error) {
         why = std::strerror(errno);
         ok = false;
     }
-    if (ok && !temp_.empty()) {
-        SignalsHeld held;
-        if (rename(temp_.c_str(), target_.c_str()) == 0) {
-            endsignals::removeOnDeath("");
-            temp_.clear();
-        } else {
-            why = std::strerror(errno);
-            ok = false;
-        }
-    }
+    if (ok && !temp_.empty()) ok = numbered_ ? placeNumbered(&why) : placeOver(&why);
     if (!ok) {
         *error = name_ + ": " + why;
         discard();

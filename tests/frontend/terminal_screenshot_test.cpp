@@ -1,15 +1,25 @@
 // Ctrl-F12 in the terminal (keldinst in tmux): the next free
 // keldinst-N.png in the current directory, a picture of the PC screen, and
-// no key for the program.
+// no key for the program; a signal meanwhile leaves no file of it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "tests/frontend/picture.h"
 #include "tests/frontend/process.h"
+#include "tests/frontend/pty_run.h"
 
 namespace {
 
@@ -50,6 +60,114 @@ TEST(TerminalScreenshot, CtrlF12WritesTheNextFreePicture) {
     // The terms screen's red, not the desktop's backdrop.
     EXPECT_EQ(p.at(4, 4), 0xAA0000u);
     EXPECT_FALSE(fs::exists(root + "/keldinst-3.png"));
+    fetest::removeTree(root);
+}
+
+// Answers fanotify's permission events: every open in the directory is
+// let through but the first by one process, which waits until let go.
+class OpenHold {
+  public:
+    explicit OpenHold(const std::string &dir) {
+        fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            why_ = std::string("fanotify: ") + std::strerror(errno);
+            return;
+        }
+        if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                          dir.c_str()) != 0) {
+            why_ = std::string("fanotify_mark: ") + std::strerror(errno);
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~OpenHold() {
+        letGo();
+        if (fd_ >= 0) close(fd_); // lets every open still waiting through
+    }
+    bool ready() const { return fd_ >= 0; }
+    const std::string &why() const { return why_; }
+    // Waits at most timeoutMs for an open by pid and holds it: the name it
+    // opens, "" when none came.
+    std::string holdOpenBy(pid_t pid, int timeoutMs) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            struct pollfd pfd = {fd_, POLLIN, 0};
+            if (poll(&pfd, 1, 50) <= 0) continue;
+            alignas(fanotify_event_metadata) char buf[4096];
+            ssize_t n = read(fd_, buf, sizeof buf);
+            std::string name;
+            auto *m = reinterpret_cast<fanotify_event_metadata *>(buf);
+            for (; n > 0 && FAN_EVENT_OK(m, n); m = FAN_EVENT_NEXT(m, n)) {
+                if (m->fd < 0) continue;
+                if (m->pid == pid && held_ < 0 && name.empty()) {
+                    char path[4096];
+                    ssize_t len = readlink(("/proc/self/fd/" + std::to_string(m->fd)).c_str(), path,
+                                           sizeof path);
+                    name = len > 0 ? std::string(path, size_t(len)) : "?";
+                    held_ = m->fd;
+                    continue;
+                }
+                allow(m->fd);
+            }
+            if (!name.empty()) return name;
+        }
+        return "";
+    }
+    void letGo() {
+        if (held_ >= 0) allow(held_);
+        held_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+    int held_ = -1;
+    std::string why_;
+    void allow(int eventFd) {
+        struct fanotify_response r = {eventFd, FAN_ALLOW};
+        ssize_t w = write(fd_, &r, sizeof r);
+        (void)w;
+        close(eventFd);
+    }
+};
+
+// SIGTERM while Ctrl-F12 makes its picture: the picture's file is held at
+// its open (a permission event of fanotify, for root), the signal sent,
+// the open let go. The program dies of the signal, and no file of the
+// picture is left in the directory, neither an empty keldinst-1.png nor a
+// temporary file.
+TEST(TerminalScreenshot, ASignalWhileThePictureIsMadeLeavesNoFile) {
+    std::string keldinst = fetest::keldinstPath();
+    if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+    if (!fs::exists("/usr/share/consolefonts/default8x16.psf.gz"))
+        GTEST_SKIP() << "the console fonts (console-data) are not installed";
+    std::string root = fetest::makeTempDir();
+    fs::create_directories(root + "/hd");
+    fs::create_directories(root + "/cd/KELDINST");
+    fetest::writeFile(root + "/cd/KELDINST/A.DAT", "data");
+    {
+        OpenHold hold(root);
+        if (!hold.ready()) {
+            fetest::removeTree(root);
+            GTEST_SKIP() << "no permission events here (root only): " << hold.why();
+        }
+        fetest::PtyRun run(
+            keldinst, {"--cdrom", "D=" + root + "/cd", "--drive", "C=" + root + "/hd"}, [root] {
+                if (chdir(root.c_str()) != 0) _exit(126);
+            });
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("any other key will exit")) << run.output();
+        ASSERT_TRUE(run.type("\033[24;5~")); // Ctrl-F12, as xterm sends it
+        std::string opened = hold.holdOpenBy(run.pid(), 8000);
+        ASSERT_NE(opened, "") << "the picture was never opened";
+        ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+        hold.letGo();
+        EXPECT_EQ(run.finish(), 128 + SIGTERM) << opened;
+        EXPECT_EQ(run.signal(), SIGTERM);
+    }
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(root))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"cd", "hd"}));
     fetest::removeTree(root);
 }
 
