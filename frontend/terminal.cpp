@@ -228,6 +228,13 @@ void onStop(int) {
     suspend();
 }
 
+// A stop signal that came while the terminal was written takes effect now.
+void takePendingStop() {
+    if (!pendingStop) return;
+    pendingStop = 0;
+    suspend();
+}
+
 void onContinue(int) {
     continuedFlag = 1;
     wake();
@@ -305,6 +312,7 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
     }
     isActive = 1;
     writingWith([] { writeRaw(enterBytes.data(), enterBytes.size()); });
+    takePendingStop();
     return true;
 }
 
@@ -342,10 +350,7 @@ void catchEndingSignals() {
 
 void write(const std::string &bytes) {
     writingWith([&] { writeRaw(bytes.data(), bytes.size()); });
-    if (pendingStop) {
-        pendingStop = 0;
-        suspend();
-    }
+    takePendingStop();
 }
 
 int wakeFd() {
