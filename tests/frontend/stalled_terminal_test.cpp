@@ -36,11 +36,12 @@ void sleepMs(int ms) {
     nanosleep(&ts, nullptr);
 }
 
-// Whether pid is in a write system call now; false also when its system
-// call cannot be seen.
-bool inWrite(pid_t pid) {
+// The system call pid is in now: its number, -2 while it runs outside
+// one, -1 when the system does not tell.
+int systemCallOf(pid_t pid) {
     std::string s = fetest::readFile("/proc/" + std::to_string(pid) + "/syscall");
-    return !s.empty() && std::atoi(s.c_str()) == SYS_write && s.find(' ') != std::string::npos;
+    if (s.empty()) return -1;
+    return s.find(' ') == std::string::npos ? -2 : std::atoi(s.c_str());
 }
 
 // The child's setup: no core file, and the terminal non-blocking when asked.
@@ -98,10 +99,15 @@ TEST_F(StalledTerminal, ASignalEndsTheProgramWhileNobodyReads) {
         // From here on nothing reads the terminal.
         resizeOften(run, 40, 20);
         if (!c.nonBlocking) {
-            bool waiting = false;
-            for (int i = 0; i < 100 && !(waiting = inWrite(run.pid())); i++)
+            int call = -2;
+            for (int i = 0; i < 100; i++) {
+                call = systemCallOf(run.pid());
+                if (call == SYS_write || call == -1) break;
                 sleepMs(20);
-            ASSERT_TRUE(waiting) << "the program's write never waited for the terminal";
+            }
+            // Where the system tells, the write is seen waiting.
+            ASSERT_TRUE(call == SYS_write || call == -1)
+                << "the program's write never waited for the terminal (system call " << call << ")";
         }
         ASSERT_EQ(kill(run.pid(), c.sig), 0);
         EXPECT_TRUE(run.endsUnread(3000)) << "still running 3 s after the signal";
