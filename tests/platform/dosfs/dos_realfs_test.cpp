@@ -300,20 +300,25 @@ TEST_F(RealFileSystem, AProcFileOnACdIsReadWhole) {
         if (mount("/proc/self/mountinfo", file.c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
         struct stat st;
         if (stat(file.c_str(), &st) != 0 || st.st_size != 0) return 78;
-        std::string want = catHost(file), got;
-        if (want.size() <= 4 * 4096) return 20;
         // Mapped here: a directory opened before the namespace was made
         // would show the mounts of the one before.
         map('E', vpc::DriveKind::CdRom, false);
         hookCriticalErrors();
-        if (readAllDos("E:\\MOUNTS.DAT", &got) != 0) return 10;
-        if (got.size() != want.size()) {
+        // The kernel's table may change while it is read (a mount of a
+        // test running beside this one going away): one read of three
+        // that matches the table as cat read it just before is whole. A
+        // read that ends at the size shown falls short every time.
+        int verdict = 0;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            std::string want = catHost(file), got;
+            if (want.size() <= 4 * 4096) return 20;
+            if (readAllDos("E:\\MOUNTS.DAT", &got) != 0) return 10;
+            if (!critical_.calls.empty()) return 13;
+            if (got == want) return 0;
             std::fprintf(stderr, "read %zu of %zu bytes\n", got.size(), want.size());
-            return 11;
+            verdict = got.size() != want.size() ? 11 : 12;
         }
-        if (got != want) return 12;
-        if (!critical_.calls.empty()) return 13;
-        return 0;
+        return verdict;
     });
     ASSERT_GE(status, 0) << "ended by signal " << -status;
     if (status == 77) GTEST_SKIP() << "mounts need CAP_SYS_ADMIN here";
