@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in build-bench/ (optimised as the normal build, no
-# tests) and runs them, each comparison side by side in one run:
+# Builds the benchmarks in build-bench/ (the preset bench: RelWithDebInfo,
+# no tests) and runs them, each comparison side by side in one run:
 #   - the installation, a whole unattended keldinst process, against cp -r
 #     on the same disk: about 200 MB in 100 files, 5000 small files and one
 #     tiny file (median of REPETITIONS, default 5); beside it the installer
@@ -30,8 +30,8 @@ if [ $# -gt 1 ] || { [ $# -eq 1 ] && ! [[ $1 =~ ^[1-9][0-9]*$ ]]; }; then
 fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j 4 >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 4 >/dev/null
 reps=${1:-5}
 bin=build-bench/bench
 keldinst=build-bench/programs/keldinst

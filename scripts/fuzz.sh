@@ -12,12 +12,11 @@
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# The fuzzers keep the stream buffer of a DOS build (FE00h): the file sizes
-# they choose lie around it, so that files of tens of kilobytes already
-# cross every buffer boundary.
-cmake -S . -B build-fuzz -G Ninja -DKELD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DKELD_STREAM_BUFFER=0xFE00 >/dev/null
-cmake --build build-fuzz -j 4 --target fuzzers
+# The preset fuzz: clang, and the stream buffer of a DOS build (FE00h),
+# since the file sizes the fuzzers choose lie around it, so that files of
+# tens of kilobytes already cross every buffer boundary.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j 4
 [ "${1:-}" = "--build-only" ] && exit 0
 
 seconds=${1:-600}

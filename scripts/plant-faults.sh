@@ -18,6 +18,7 @@ if [ ! -f "$list" ]; then
   echo "plant-faults.sh: no fault list '$list' (a path from the top of the tree)" >&2
   exit 2
 fi
+list=$(realpath "$list")
 jobs=${KELD_JOBS:-3}
 [ "$jobs" -gt 3 ] && jobs=3
 scratch=$(mktemp -d /tmp/keld-faults.XXXXXX)
@@ -27,9 +28,11 @@ echo "scratch copy in $scratch"
 mkdir "$scratch/src"
 git ls-files -z --cached --others --exclude-standard | tar -C "$tree" --null -T - -cf - |
   tar -C "$scratch/src" -xf -
-cmake -S "$scratch/src" -B "$scratch/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$scratch/build" -j "$jobs" >/dev/null
-if ! ctest --test-dir "$scratch/build" -j "$jobs" --timeout 120 "$@" >"$scratch/baseline.log"; then
+# The preset faults: the tests, built in build-faults/ of the copy.
+cd "$scratch/src"
+cmake --preset faults >/dev/null
+cmake --build --preset faults -j "$jobs" >/dev/null
+if ! ctest --preset faults -j "$jobs" "$@" >"$scratch/baseline.log"; then
   echo "the unchanged tree fails its tests:"
   grep -E "\*\*\*|\(Failed\)" "$scratch/baseline.log"
   exit 1
@@ -38,7 +41,7 @@ fi
 python3 - "$list" "$scratch" "$jobs" "$@" <<'PY'
 import os, subprocess, sys
 listfile, scratch, jobs, ctest_args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-src, build = os.path.join(scratch, "src"), os.path.join(scratch, "build")
+src = os.path.join(scratch, "src")
 faults, cur = [], {}
 for line in open(listfile, encoding="utf-8").read().splitlines() + [""]:
     if line.startswith("#"):
@@ -61,14 +64,14 @@ for n, f in enumerate(faults, 1):
         continue
     open(path, "w", encoding="utf-8").write(original.replace(f["find"], f["replace"], 1))
     try:
-        built = subprocess.run(["cmake", "--build", build, "-j", jobs],
+        built = subprocess.run(["cmake", "--build", "--preset", "faults", "-j", jobs], cwd=src,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
         if not built:
             broken.append(label + " (does not build)")
             print("NO BUILD ", label, flush=True)
             continue
-        run = subprocess.run(["ctest", "--test-dir", build, "-j", jobs, "--timeout", "120",
-                              "--stop-on-failure"] + ctest_args, capture_output=True, text=True)
+        run = subprocess.run(["ctest", "--preset", "faults", "-j", jobs, "--stop-on-failure"]
+                             + ctest_args, cwd=src, capture_output=True, text=True)
         if run.returncode != 0:
             first = [l for l in run.stdout.splitlines() if "***Failed" in l or "(Failed)" in l
                      or "***Timeout" in l or "***Exception" in l]

@@ -15,8 +15,8 @@ if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != "--image" ]; }; then
 fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --run
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target keldinst keldattr >/dev/null
+cmake --preset build >/dev/null
+cmake --build --preset build -j "${KELD_JOBS:-$(nproc)}" --target keldinst keldattr >/dev/null
 # git keeps no DOS attributes: mark the sample's hidden file again.
 build/frontend/keldattr h samples/cd/KELDINST/DISC.ID 2>/dev/null ||
   echo "note: this file system keeps no DOS attributes; DISC.ID counts as a normal file"

@@ -28,7 +28,10 @@ testkit::ChildOptions captured() {
 std::string openFds() {
     std::string list;
     for (int fd = 0; fd < 64; fd++)
-        if (fcntl(fd, F_GETFD) != -1) list += (list.empty() ? "" : " ") + std::to_string(fd);
+        if (fcntl(fd, F_GETFD) != -1) {
+            if (!list.empty()) list += ' ';
+            list += std::to_string(fd);
+        }
     return list;
 }
 

@@ -274,7 +274,11 @@ TEST_F(HeldDrive, AChangeAboveADeeperKeptDirectoryIsSeen) {
     // Other directories held before KELD\SUB and after it, D0, D1, ...
     auto holdOthers = [](const std::string &hd, int from, int to) {
         for (int i = from; i < to; i++) {
-            std::string d = "D" + std::to_string(i);
+            // Appended rather than "D" + std::to_string(i): a literal put
+            // before a temporary string is inserted into it, and GCC 12
+            // at -O3 warns falsely (-Wrestrict) of that insert's copy.
+            std::string d = "D";
+            d += std::to_string(i);
             fs::create_directories(hd + "/" + d);
             FindRecord rec;
             EXPECT_EQ(dosFindFirst(("C:\\" + d + "\\*.*").c_str(), ATTR_DIRECTORY, &rec), 0);

@@ -128,7 +128,11 @@ TEST(SplitPath, DirectoryCutAtSixtyFive) {
     };
     const Case cases[] = {{64, 64}, {65, 65}, {66, 65}, {150, 65}};
     for (const Case &c : cases) {
-        std::string dirPart = "\\" + std::string(c.dirLength - 2, 'D') + "\\";
+        // Made in place rather than as "\\" + std::string(...): a literal
+        // put before a temporary string is inserted into it, and GCC 12
+        // at -O3 warns falsely (-Wrestrict) of that insert's copy.
+        std::string dirPart(c.dirLength, 'D');
+        dirPart.front() = dirPart.back() = '\\';
         std::string path = "C:" + dirPart + "N.E";
         char drive[3], dir[66], name[9], ext[5];
         splitPath(path.c_str(), drive, dir, name, ext);
