@@ -4,6 +4,7 @@
 // out as it went in.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -127,6 +128,47 @@ TEST_F(Keldattr, GivesFilesAndDirectoriesTheirAttributes) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(modeOf(dir + "/" + s.name), s.mode);
         EXPECT_EQ(storedAttributes(dir + "/" + s.name), s.stored);
+    }
+}
+
+// --help and --version answer as keldinst's do: the text on standard
+// output and status 0, or one line and status 2 when it cannot be
+// written; each stands alone, and a command line short of a FILE points
+// to --help.
+TEST_F(Keldattr, AnswersHelpAndVersionAsKeldinstDoes) {
+    const struct {
+        std::vector<std::string> args;
+        const char *output; // standard output; "" the pipe of the run
+        int status;
+        std::string out, err; // out: what it starts with
+    } cases[] = {
+        {{"--help"}, "", 0, "Usage: keldattr ATTRIBUTES|- FILE...\n", ""},
+        {{"--version"}, "", 0, "keldattr 1.0\n", ""},
+        {{"--help"}, "/dev/full", 2, "", "keldattr: write error: No space left on device\n"},
+        {{"--version"}, "/dev/full", 2, "", "keldattr: write error: No space left on device\n"},
+        {{"--help", "FILE"}, "", 2, "", "keldattr: --help takes no other argument\n"},
+        {{"--version", "--help"}, "", 2, "", "keldattr: --version takes no other argument\n"},
+        {{}, "", 2, "", "keldattr: ATTRIBUTES and at least one FILE wanted (try --help)\n"},
+        {{"h"}, "", 2, "", "keldattr: ATTRIBUTES and at least one FILE wanted (try --help)\n"},
+    };
+    for (auto &c : cases) {
+        std::vector<std::string> argv = {keldattr};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string output = c.output;
+        fetest::Result r = fetest::run(argv, {}, 5000, [output] {
+            if (output.empty()) return;
+            int fd = ::open(output.c_str(), O_WRONLY);
+            dup2(fd, 1);
+            close(fd);
+        });
+        std::string what = testing::PrintToString(c.args) + " > " + c.output;
+        EXPECT_EQ(r.status, c.status) << what;
+        if (c.out.empty()) {
+            EXPECT_EQ(r.out, "") << what;
+        } else {
+            EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << what << ": " << r.out;
+        }
+        EXPECT_EQ(r.err, c.err) << what;
     }
 }
 
