@@ -281,7 +281,7 @@ std::string usageText() {
            "cancelled or failed, 2 for a wrong command line or no terminal, 3 when\n"
            "the keys of --keys ran out, 4 when the screen never showed the text of\n"
            "--when, 5 when the picture could not be written (a file that was there\n"
-           "keeps what it held), 6 when memory ran out.\n";
+           "keeps what it held), 6 when memory ran out, 128+n when signal n ended it.\n";
 }
 
 std::string versionText() {
