@@ -114,6 +114,7 @@ int run(int argc, const char *const *argv, int16_t (*entry)()) {
     config.rows = options.rows;
     config.cols = 80;
     config.breakOn = options.breakOn;
+    config.startTicks = options.startTicks;
 
     std::fflush(stdout);
     if (!terminal::enter(STDIN_FILENO, STDOUT_FILENO, enterSequence(caps), leaveSequence(caps),

@@ -38,6 +38,7 @@ int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) 
     config.rows = options.rows;
     config.cols = 80;
     config.breakOn = options.breakOn;
+    config.startTicks = options.startTicks;
 
     HeadlessDriver driver(options.keys);
     vpc::powerOn(config, &driver);

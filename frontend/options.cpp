@@ -59,6 +59,7 @@ enum OptionId {
     OPT_SCREENSHOT,
     OPT_WHEN,
     OPT_BREAK,
+    OPT_TIME,
 };
 const struct option longOptions[] = {
     {"drive", required_argument, nullptr, OPT_DRIVE},
@@ -69,6 +70,7 @@ const struct option longOptions[] = {
     {"screenshot", required_argument, nullptr, OPT_SCREENSHOT},
     {"when", required_argument, nullptr, OPT_WHEN},
     {"break", required_argument, nullptr, OPT_BREAK},
+    {"time", required_argument, nullptr, OPT_TIME},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -158,6 +160,23 @@ bool setBreak(const std::string &value, Options *options, std::string *error) {
     return true;
 }
 
+// The time of day the PC's clock starts at, as the BIOS counts it: timer
+// ticks since midnight, 1800B0h of them a day.
+bool setTime(const std::string &value, Options *options, std::string *error) {
+    auto digit = [&](size_t i) { return value[i] >= '0' && value[i] <= '9'; };
+    int hour = -1, minute = -1;
+    if (value.size() == 5 && value[2] == ':' && digit(0) && digit(1) && digit(3) && digit(4)) {
+        hour = (value[0] - '0') * 10 + (value[1] - '0');
+        minute = (value[3] - '0') * 10 + (value[4] - '0');
+    }
+    if (hour < 0 || hour > 23 || minute > 59) {
+        *error = "--time is HH:MM, from 00:00 to 23:59, not '" + value + "'";
+        return false;
+    }
+    options->startTicks = int64_t(hour * 3600 + minute * 60) * 0x1800B0 / 86400;
+    return true;
+}
+
 } // namespace
 
 bool parseOptions(int argc, const char *const *argv, Options *options, std::string *error) {
@@ -210,6 +229,9 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
         case OPT_BREAK:
             ok = setBreak(value, options, error);
             break;
+        case OPT_TIME:
+            ok = setTime(value, options, error);
+            break;
         case OPT_ROWS:
             ok = setRows(value, options, error);
             rowsGiven = true;
@@ -242,8 +264,9 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
 
 std::string usageText() {
     return "Usage: keldinst [--drive L=DIR]... [--cdrom L=PATH]... [--adapter ADAPTER]\n"
-           "                [--rows 25|43|50] [--break on|off] [--keys KEYS\n"
-           "                [--screenshot FILE.png [--when TEXT]]] [--help] [--version]\n"
+           "                [--rows 25|43|50] [--break on|off] [--time HH:MM]\n"
+           "                [--keys KEYS [--screenshot FILE.png [--when TEXT]]]\n"
+           "                [--help] [--version]\n"
            "\n"
            "Runs the installer on a virtual PC in this terminal. The installer copies\n"
            "the files of \\KELDINST on the CD-ROM drive into a new directory \\KELD\n"
@@ -258,6 +281,8 @@ std::string usageText() {
            "  --rows N         text rows: 25 (the default), 43 (EGA, VGA) or 50 (VGA)\n"
            "  --break on|off   DOS's break state at the start (BREAK in CONFIG.SYS):\n"
            "                   on, DOS looks for Ctrl-C at every call; off (the default)\n"
+           "  --time HH:MM     the time of day the PC's clock starts at (the default:\n"
+           "                   the host's local time)\n"
            "  --keys KEYS      run unattended, without a terminal: KEYS, separated by\n"
            "                   commas, answer the installer's key waits in turn\n"
            "                   (a letter or digit, Enter, Esc, Tab, Space, Backspace,\n"

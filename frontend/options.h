@@ -25,7 +25,8 @@ struct Options {
     std::vector<DriveOption> drives;
     vpc::Adapter adapter = vpc::Adapter::VgaColor;
     uint16_t rows = 25;
-    bool breakOn = false; // --break on: DOS's break state at the start
+    bool breakOn = false;    // --break on: DOS's break state at the start
+    int64_t startTicks = -1; // --time: the clock's tick count at the start; -1: the host's time
     bool help = false;
     bool version = false;
     bool headless = false;      // --keys: an unattended run

@@ -2,19 +2,20 @@
 # Makes the README's pictures again (docs/img/*.png): keldinst run
 # unattended on the sample CD, a picture at the terms screen, at the
 # desktop with the CD-ROM prompt, and of the progress window naming a file.
-# The clock in the pictures shows the time they were made.
+# The clock starts at a fixed time (--time), so that every run gives the
+# same pictures and leaves the checkout as it was.
 #
 #   bash scripts/screenshots.sh
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --run
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target keldinst >/dev/null
+cmake --preset build >/dev/null
+cmake --build --preset build -j "${KELD_JOBS:-$(nproc)}" --target keldinst >/dev/null
 keldinst=build/programs/keldinst
 hd=$(mktemp -d "${TMPDIR:-/tmp}/keld-screenshots-XXXXXX")
 trap 'rm -rf "$hd"' EXIT
 mkdir -p docs/img
-drives=(--cdrom D=samples/cd --drive C="$hd")
+drives=(--time 09:30 --cdrom D=samples/cd --drive C="$hd")
 
 # keldinst ARGS... with the exit status expected first: 3 where the keys
 # run out at the screen wanted, 0 for the whole installation.

@@ -27,6 +27,7 @@ TEST(Options, NoneGiven) {
     EXPECT_EQ(o.adapter, vpc::Adapter::VgaColor);
     EXPECT_EQ(o.rows, 25);
     EXPECT_FALSE(o.breakOn);
+    EXPECT_EQ(o.startTicks, -1); // the host's time of day
     EXPECT_FALSE(o.help);
     EXPECT_FALSE(o.headless);
 }
@@ -145,6 +146,12 @@ TEST(Options, Errors) {
         {{"--rows="}, "--rows is 25, 43 or 50, not ''"},
         {{"--break", "ON"}, "--break is on or off, not 'ON'"},
         {{"--break"}, "--break needs a value"},
+        {{"--time", "9:30"}, "--time is HH:MM, from 00:00 to 23:59, not '9:30'"},
+        {{"--time", "24:00"}, "--time is HH:MM, from 00:00 to 23:59, not '24:00'"},
+        {{"--time", "12:60"}, "--time is HH:MM, from 00:00 to 23:59, not '12:60'"},
+        {{"--time", "12:00:00"}, "--time is HH:MM, from 00:00 to 23:59, not '12:00:00'"},
+        {{"--time", "12.30"}, "--time is HH:MM, from 00:00 to 23:59, not '12.30'"},
+        {{"--time="}, "--time is HH:MM, from 00:00 to 23:59, not ''"},
         {{"--", "--help"}, "unexpected argument '--help' (try --help)"},
         {{"install", "--bogus"}, "unexpected argument 'install' (try --help)"},
     };

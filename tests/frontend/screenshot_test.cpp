@@ -228,6 +228,41 @@ TEST_F(Screenshot, TheClockIsOnTheDesktopAtItsFirstKeyWait) {
                                                          }));
 }
 
+// --time sets the clock the desktop shows, so that the pictures of an
+// unattended run come out the same every time: the clock reads the time
+// given, in the program's 12-hour form, and two runs give the same bytes.
+// (The program reads the tick count's high word as the hour and the byte
+// below it as 256ths of that hour, so these times show exactly from their
+// first tick; 21:05 shows 9:04pm for about a second.)
+TEST_F(Screenshot, TheClockStartsAtTheTimeGiven) {
+    const struct {
+        const char *time, *clock;
+    } cases[] = {
+        {"00:00", "12:00am"},
+        {"09:30", " 9:30am"},
+        {"12:00", "12:00pm"},
+        {"23:59", "11:59pm"},
+    };
+    for (auto &c : cases) {
+        fetest::Result r =
+            run({"--keys", "y", "--time", c.time, "--screenshot", png, "--when", c.clock});
+        EXPECT_EQ(r.status, 3) << c.time << ": " << r.err;
+    }
+    std::vector<std::string> progress = {"--keys", "y,Enter,Enter,Enter", "--time",
+                                         "09:30",  "--screenshot",        png,
+                                         "--when", "LEVELS.PAK"};
+    std::string pictures[2];
+    for (std::string &picture : pictures) {
+        fs::remove_all(hd);
+        fs::create_directories(hd);
+        fetest::Result r = run(progress);
+        EXPECT_EQ(r.status, 0) << r.err;
+        picture = fetest::readFile(png);
+    }
+    EXPECT_FALSE(pictures[0].empty());
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "two runs gave two pictures";
+}
+
 // --when: the first screen that shows the text, not the last key wait.
 TEST_F(Screenshot, WhenTheScreenShowsAText) {
     fetest::Picture p = shot({"--keys", "y,Enter,Enter,Enter", "--when", "Copying files"}, 0);

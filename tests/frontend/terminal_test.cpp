@@ -211,6 +211,14 @@ TEST_F(TerminalTest, MonochromeAdapterShowsNoColours) {
     EXPECT_EQ(status(t), 255);
 }
 
+// --time in the terminal as well: the desktop's clock starts at it.
+TEST_F(TerminalTest, TheClockStartsAtTheTimeGiven) {
+    Tmux t(script("--time 21:30 " + drives()));
+    ASSERT_TRUE(toSourcePrompt(t));
+    EXPECT_TRUE(t.waitForText(" 9:30pm")) << t.capture();
+    cancel(t);
+}
+
 TEST_F(TerminalTest, WholeInstallationByKeys) {
     Tmux t(script(drives("E")));
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
