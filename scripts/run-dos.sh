@@ -12,14 +12,16 @@
 #   bash scripts/run-dos.sh [--keys KEY,KEY...] [--program NAME]
 #
 # DOSBox needs a display. Without one (no DISPLAY or WAYLAND_DISPLAY) the
-# script builds, then says how to run headless: in a virtual X display of
-# xvfb-run, with the keys typed into DOSBox's window by xdotool, one every
-# KELD_DOS_KEY_SECONDS (default 2) from when the window shows:
+# script installs xvfb and xauth besides and runs itself again headless, in
+# a virtual X display of xvfb-run with a screen of 24-bit colour (DOSBox
+# takes no keys on xvfb-run's default 8-bit one):
 #
-#   xvfb-run -a -s '-screen 0 800x600x24' bash scripts/run-dos.sh --keys y,Enter,Enter,Enter
+#   xvfb-run -a -s '-screen 0 800x600x24' bash scripts/run-dos.sh ...
 #
-# (a screen of 24-bit colour: DOSBox takes no keys on xvfb-run's default
-# 8-bit one).
+# There nobody can type, so an installation without --keys gets the keys
+# of a whole one, y,Enter,Enter,Enter, and DOSBox is always stopped after
+# the time below. The keys are typed into DOSBox's window by xdotool, one
+# every KELD_DOS_KEY_SECONDS (default 2) from when the window shows.
 #
 # Key names are xdotool's (y, Return, Escape, F1 ...); Enter and Esc are
 # Return and Escape. With --keys, DOSBox is stopped after KELD_DOS_TIMEOUT
@@ -43,9 +45,26 @@ while [ $# -gt 0 ]; do
 done
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/setup.sh --dos
-cmake -S . -B build -G Ninja >/dev/null
-if ! cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target dos_INSTALL dos_iso \
+headless=false
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  if [ -n "${KELD_DOS_HEADLESS:-}" ]; then
+    echo "run-dos.sh: xvfb-run gave DOSBox no display" >&2
+    exit 1
+  fi
+  bash scripts/setup.sh --dos-headless
+  if [ -z "$keys" ] && [ -z "$program" ]; then
+    keys=y,Enter,Enter,Enter
+    echo "run-dos.sh: no display: DOSBox runs in xvfb-run, with the keys $keys"
+  else
+    echo "run-dos.sh: no display: DOSBox runs in xvfb-run"
+  fi
+  KELD_DOS_HEADLESS=1 exec xvfb-run -a -s '-screen 0 800x600x24' bash scripts/run-dos.sh \
+    ${keys:+--keys "$keys"} ${program:+--program "$program"}
+fi
+[ -n "${KELD_DOS_HEADLESS:-}" ] && headless=true
+$headless || bash scripts/setup.sh --dos
+cmake --preset build >/dev/null
+if ! cmake --build --preset build -j "${KELD_JOBS:-$(nproc)}" --target dos_INSTALL dos_iso \
   ${program:+dos_$program} >build/dos-build.log 2>&1; then
   tail -30 build/dos-build.log >&2
   echo "run-dos.sh: INSTALL.COM or KELDCD.ISO did not build (build/dos-build.log)" >&2
@@ -53,10 +72,6 @@ if ! cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target dos_INSTALL dos_is
 fi
 # The size and the heap left, as the build prints them at each link.
 cmake -DCOM=build/dos/INSTALL.COM -DELF=build/dos/INSTALL.elf -P platform/dos/report_size.cmake
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run-dos.sh: no display for DOSBox (DISPLAY and WAYLAND_DISPLAY unset); headless (package xvfb): xvfb-run -a -s '-screen 0 800x600x24' bash scripts/run-dos.sh --keys y,Enter,Enter,Enter"
-  exit 2
-fi
 
 run=$root/build/dos-run
 rm -rf "$run"
@@ -97,7 +112,7 @@ EOF
 
 echo "DOSBox: D: is build/dos/KELDCD.ISO, C: is $run/C; running ${command%% >*}"
 status=0
-if [ -z "$keys" ]; then
+if [ -z "$keys" ] && ! $headless; then
   dosbox -conf "$run/dosbox.conf" -noconsole >"$run/dosbox.log" 2>&1 || status=$?
 else
   timeout "${KELD_DOS_TIMEOUT:-300}" dosbox -conf "$run/dosbox.conf" -noconsole >"$run/dosbox.log" 2>&1 &
@@ -105,7 +120,8 @@ else
   pause=${KELD_DOS_KEY_SECONDS:-2}
   # Keys go to the window that has the focus: DOSBox's, once it shows.
   if timeout 60 xdotool search --sync --class dosbox >/dev/null; then
-    IFS=, read -r -a list <<<"$keys"
+    list=()
+    [ -z "$keys" ] || IFS=, read -r -a list <<<"$keys"
     for k in "${list[@]}"; do
       case $k in Enter) k=Return ;; Esc) k=Escape ;; esac
       sleep "$pause"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine: with --run only what
 # building and running keldinst needs; with --dos that and what building
-# INSTALL.COM and running it in DOSBox needs (scripts/run-dos.sh); without
-# either also what the tests, the sanitizers, the fuzzers and the format
-# check need (the set CI installs).
+# INSTALL.COM and running it in DOSBox needs (scripts/run-dos.sh); with
+# --dos-headless that and the virtual X display DOSBox runs in where there
+# is no display; without any also what the tests, the sanitizers, the
+# fuzzers and the format check need (the set CI installs).
 set -eu
 # Building and running keldinst.
 packages=(cmake ninja-build g++ libncurses-dev)
@@ -12,8 +13,12 @@ test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
   clang-format-14)
 run_only=false
 [ "${1:-}" = "--run" ] && run_only=true
-# INSTALL.COM (nasm), Debian's DOSBox, and xdotool to type keys into it.
-[ "${1:-}" = "--dos" ] && run_only=true && packages+=(nasm dosbox xdotool)
+# INSTALL.COM (nasm), Debian's DOSBox, and xdotool to type keys into it;
+# without a display, xvfb-run and the xauth it needs.
+case ${1:-} in
+  --dos) run_only=true; packages+=(nasm dosbox xdotool) ;;
+  --dos-headless) run_only=true; packages+=(nasm dosbox xdotool xvfb xauth) ;;
+esac
 packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives, the sample's image
 test_packages+=(nasm)  # INSTALL.COM (its CD image with genisoimage, above)
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)  # the DOSBox scenarios
