@@ -10,7 +10,7 @@ set -eu
 root=${1:-$(dirname "$0")/..}
 cd "$root"
 map=docs/MAP.md
-unmapped='^(docs/|samples/|fuzz/corpus/|README\.md$|\.clang-format$|\.gitignore$|tests/dosbox/package-lock\.json$)'
+unmapped='^(docs/|samples/|fuzz/corpus/|README\.md$|\.clang-format$|\.gitignore$|(tests/dosbox/|tests/web/|web/)package-lock\.json$)'
 
 tree_files() {
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then

@@ -4,11 +4,16 @@
 # desktop with the CD-ROM prompt, and of the progress window naming a file.
 # The clock starts at a fixed time (--time), so that every run gives the
 # same pictures and leaves the checkout as it was.
+# With --web also the web page's picture (docs/img/web.png), in headless
+# Chromium at the terms screen, which needs the tests' set-up (Chromium,
+# puppeteer-core).
 #
-#   bash scripts/screenshots.sh
+#   bash scripts/screenshots.sh [--web]
 set -eu
+web=false
+[ "${1:-}" = "--web" ] && web=true
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh --run
+if $web; then bash scripts/setup.sh; else bash scripts/setup.sh --run; fi
 cmake --preset build >/dev/null
 cmake --build --preset build -j "${KELD_JOBS:-$(nproc)}" --target keldinst >/dev/null
 keldinst=build/programs/keldinst
@@ -33,3 +38,8 @@ shot 3 --keys y "${drives[@]}" --screenshot docs/img/desktop.png
 shot 0 --keys y,Enter,Enter,Enter "${drives[@]}" --screenshot docs/img/progress.png \
   --when "LEVELS.PAK"
 ls -l docs/img/terms.png docs/img/desktop.png docs/img/progress.png
+if $web; then
+  cmake --build build -j "${KELD_JOBS:-$(nproc)}" --target web_page dos_CALIB >/dev/null
+  node tests/web/picture.js build docs/img/web.png
+  ls -l docs/img/web.png
+fi
