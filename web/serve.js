@@ -2,6 +2,8 @@
 // with its content type (WebAssembly as application/wasm, which the
 // browser's streaming compile insists on) and gzip-compressed when the
 // browser takes it, the compressed bytes kept until the file changes.
+// The browser asks again each time (no-cache) and a file it holds already
+// is answered with 304 by its tag.
 //
 //   node web/serve.js FOLDER [PORT]
 //
@@ -68,18 +70,21 @@ function handler(root) {
     }
     if (!stat.isFile()) return answer(res, 404, "not found");
     const ext = path.extname(file).toLowerCase();
+    const gzip = !COMPRESSED.has(ext) && /\bgzip\b/.test(req.headers["accept-encoding"] || "");
+    // One tag for each version of the file and each encoding of it.
+    const tag = `"${stat.size.toString(36)}-${Math.floor(stat.mtimeMs).toString(36)}${gzip ? "-gz" : ""}"`;
     const headers = {
       "Content-Type": TYPES[ext] || "application/octet-stream",
       "Cache-Control": "no-cache",
+      ETag: tag,
       Vary: "Accept-Encoding",
     };
-    let body;
-    if (!COMPRESSED.has(ext) && /\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
-      body = gzipOf(file, stat);
-      headers["Content-Encoding"] = "gzip";
-    } else {
-      body = fs.readFileSync(file);
+    if (req.headers["if-none-match"] === tag) {
+      res.writeHead(304, headers);
+      return res.end();
     }
+    if (gzip) headers["Content-Encoding"] = "gzip";
+    const body = gzip ? gzipOf(file, stat) : fs.readFileSync(file);
     headers["Content-Length"] = body.length;
     res.writeHead(200, headers);
     res.end(req.method === "HEAD" ? undefined : body);
