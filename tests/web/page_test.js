@@ -323,6 +323,9 @@ async function main() {
         await page.click("#again");
         await waitForState(page, /^Running E:\\INSTALL/);
         await t.checkZip(own.want, await t.install("E:\\INSTALL", (code) => t.tap(code)));
+        // Each run's DOSBox is its own worker, ended when the next starts.
+        const workers = page.workers().length;
+        if (workers !== 1) throw new Error(`${workers} emulator workers run, not 1`);
       }],
     ];
     for (const [name, step] of steps) {

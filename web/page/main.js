@@ -55,14 +55,12 @@ async function runDisc() {
   say(`Running ${disc.command}: ${disc.label} is in drive D:.`);
   const outcome = await machine.outcome();
   if (!outcome || run !== page.run) return;
-  await showOutcome(disc, machine, outcome);
-}
-
-async function showOutcome(disc, machine, { status, listing }) {
+  const { status, listing } = outcome;
   const ended = `${disc.command} ended with exit status ${status}`;
   if (status !== 0) return say(`${ended}.`);
   if (!listing) return say(`${ended}; C:\\KELD is not there, so there is nothing to download.`);
   const zip = await keldZip(listing, machine);
+  if (run !== page.run) return;
   offerDownload($("download"), zip, listing.files.length);
   say(`${ended}: C:\\KELD holds ${listing.files.length} files.`);
 }
@@ -95,16 +93,18 @@ async function takeImage(file) {
   start();
 }
 
+// Files dropped anywhere in the window: none is opened by the browser in
+// the page's place.
 function acceptDrops() {
   const body = document.body;
-  body.addEventListener("dragover", (event) => {
+  document.addEventListener("dragover", (event) => {
     event.preventDefault();
     body.classList.add("dragging");
   });
-  body.addEventListener("dragleave", (event) => {
+  document.addEventListener("dragleave", (event) => {
     if (event.relatedTarget === null) body.classList.remove("dragging");
   });
-  body.addEventListener("drop", (event) => {
+  document.addEventListener("drop", (event) => {
     event.preventDefault();
     body.classList.remove("dragging");
     const file = event.dataTransfer.files[0];
