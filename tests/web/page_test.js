@@ -1,11 +1,13 @@
 // The web page in a real browser (Debian's Chromium, headless, driven by
-// puppeteer-core): the page served as scripts/run-web.sh serves it, the
-// installer run on the sample CD with the keys typed as key events at the
-// screens that ask for them, its exit status, KELD.ZIP downloaded and
-// held against the sample file by file; then a file that is no image, an
-// image without \KELDINST, an image of the test's own given through the
-// file input, and "Run again". The screen is read from the canvas's
-// pixels. Skipped, with the reason, where Chromium or a tool is missing.
+// puppeteer-core): the page served as scripts/run-web.sh serves it, its
+// size and content types, the installer run on the sample CD with the keys
+// typed as key events at the screens that ask for them, its exit status,
+// KELD.ZIP downloaded and held against the sample file by file; then Shift
+// and Ctrl at the DOS prompt, a file that is no image, an image without
+// \KELDINST dropped on the page, an image of the test's own given through
+// the file input, and "Run again" twice. The screen is read from the
+// canvas's pixels. Skipped, with the reason, where Chromium or a tool is
+// missing.
 //
 //   node page_test.js BUILD_DIR
 //
@@ -65,7 +67,7 @@ async function waitForState(page, pattern, timeoutMs = STATE_MS) {
   throw new Error(`the page's state did not come to ${pattern} within ${timeoutMs} ms: "${text}"${notice}`);
 }
 
-// The page's files, for a tree of DOS names.
+// The files of a folder: name to bytes.
 function treeOf(dir) {
   return Object.fromEntries(
     fs.readdirSync(dir)
@@ -257,7 +259,7 @@ async function main() {
     const figures = [];
 
     const steps = [
-      ["the sample CD: the terms screen soon, the page within its size", async () => {
+      ["the sample CD: the terms screen, the page's size and content types", async () => {
         const opened = Date.now();
         await page.goto(url);
         await frame.waitForText(page, font, TERMS, SCREEN_MS);
