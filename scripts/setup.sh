@@ -25,7 +25,7 @@ case ${1:-} in
   --dos-headless) run_only=true; packages+=(nasm dosbox xdotool xvfb xauth) ;;
   --web) run_only=true; web=true; packages+=(nasm) ;;
 esac
-packages+=(libiso9660-dev pkg-config genisoimage)  # CD images as drives, the sample's image
+packages+=(libiso9660-dev libcdio-dev pkg-config genisoimage)  # CD images and drives, the sample's image
 test_packages+=(nasm)  # INSTALL.COM (its CD image with genisoimage, above)
 node=()
 command -v node >/dev/null && command -v npm >/dev/null || node=(nodejs npm)

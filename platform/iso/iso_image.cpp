@@ -1,8 +1,8 @@
 // Opening, checking and reading an image. The file is opened once, read
-// only, and the library reads it through that same open file, so a file
-// put at the same path later is another disc and not this one changed.
+// only, and its blocks are read through that same open file (a sector
+// source), so a file put at the same path later is another disc and not
+// this one changed.
 #include <cdio/iso9660.h>
-#include <cdio/logging.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "platform/iso/host_file.h"
 #include "platform/iso/iso_image.h"
 #include "platform/iso/iso_records.h"
+#include "platform/iso/sector_source.h"
 
 namespace vpc::iso {
 
@@ -25,10 +26,6 @@ namespace {
 const size_t DIRECTORIES_KEPT = 64;
 const size_t ENTRIES_KEPT = 1 << 18;
 const uint32_t DESCRIPTOR_BLOCK = 16; // the primary volume descriptor follows the system area
-
-// The library reports what it finds odd on standard error, which the
-// terminal screen owns; the reader reports through its results instead.
-void quietLog(cdio_log_level_t, const char *) {}
 
 bool sameTime(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -45,30 +42,13 @@ struct timespec fileClock() {
     return t;
 }
 
-// count bytes of fd at offset, however many reads it takes.
-bool readWhole(int fd, uint8_t *buf, size_t count, off_t offset) {
-    size_t got = 0;
-    while (got < count) {
-        ssize_t n = pread(fd, buf + got, count - got, offset + off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += size_t(n);
-    }
-    return true;
-}
-
 const uint64_t FNV_OFFSET = 14695981039346656037ull;
 const uint64_t FNV_PRIME = 1099511628211ull;
 
 } // namespace
 
 struct IsoImage::Handle {
-    int fd = -1;
-    iso9660_t *iso = nullptr;
-    ~Handle() {
-        if (iso) iso9660_close(iso);
-        if (fd >= 0) close(fd);
-    }
+    std::unique_ptr<SectorSource> source;
 };
 
 bool sameHostFile(const struct stat &a, const struct stat &b) {
@@ -84,46 +64,57 @@ std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *erro
         if (why) *why = reason;
         return std::shared_ptr<IsoImage>();
     };
-    cdio_log_set_handler(quietLog);
     std::shared_ptr<IsoImage> image(new IsoImage);
     image->handle_ = new Handle;
-    Handle &h = *image->handle_;
-    h.fd = openWithoutHanging(AT_FDCWD, path.c_str(),
-                              O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
-    if (h.fd < 0) {
+    int fd = openWithoutHanging(AT_FDCWD, path.c_str(),
+                                O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
             return fail(IsoError::NotFound, "not found");
         return fail(IsoError::Io, std::strerror(errno));
     }
     struct timespec clock = fileClock();
-    if (fstat(h.fd, &image->state_) != 0) return fail(IsoError::Io, std::strerror(errno));
-    if (!S_ISREG(image->state_.st_mode))
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        return fail(IsoError::Io, std::strerror(err));
+    }
+    bool device = S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !device) {
+        close(fd);
         return fail(IsoError::NotAnImage, "not a directory or an ISO 9660 image");
-    fcntl(h.fd, F_SETFL, 0); // O_NONBLOCK only kept a FIFO from blocking the open
-    image->fileBlocks_ = uint64_t(image->state_.st_size) / ISO_BLOCKSIZE;
-    if (image->fileBlocks_ <= DESCRIPTOR_BLOCK)
-        return fail(IsoError::NotAnImage, "not an ISO 9660 image (too short)");
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", h.fd);
-    errno = 0;
-    h.iso = iso9660_open_ext(self, ISO_EXTENSION_NONE);
-    // The library opens the file again: out of descriptors is no verdict
-    // on the image.
-    if (!h.iso && (errno == EMFILE || errno == ENFILE))
-        return fail(IsoError::Io, std::strerror(errno));
-    if (!h.iso) return fail(IsoError::NotAnImage, "not an ISO 9660 image");
+    }
+    // O_NONBLOCK only kept a FIFO from blocking the open; a drive's
+    // questions want it kept.
+    if (!device) fcntl(fd, F_SETFL, 0);
+    IsoError e = IsoError::None;
+    const char *reason = "";
+    image->handle_->source = openSectorSource(fd, path, st, &e, &reason);
+    if (!image->handle_->source) return fail(e, reason);
+    SectorSource &source = *image->handle_->source;
+    image->fileBlocks_ = source.blocks();
+    // A source that is no ISO file holds its data in a track: one too
+    // short for a volume is a damaged one.
+    bool isoFile = S_ISREG(st.st_mode) && !isCdioImageName(path);
+    IsoError unread = isoFile ? IsoError::NotAnImage : IsoError::Damaged;
+    uint8_t block[ISO_BLOCKSIZE];
+    if (image->fileBlocks_ <= DESCRIPTOR_BLOCK || !source.read(DESCRIPTOR_BLOCK, 1, block))
+        return fail(unread, "not an ISO 9660 image (no primary volume)");
     iso9660_pvd_t pvd;
-    if (!iso9660_ifs_read_pvd(h.iso, &pvd))
+    std::memcpy(&pvd, block, sizeof pvd);
+    if (pvd.type != ISO_VD_PRIMARY || std::memcmp(pvd.id, ISO_STANDARD_ID, 5) != 0)
         return fail(IsoError::NotAnImage, "not an ISO 9660 image (no primary volume)");
-    if (iso9660_get_pvd_block_size(&pvd) != ISO_BLOCKSIZE)
+    if (uint16_t(block[offsetof(iso9660_pvd_t, logical_block_size)] |
+                 block[offsetof(iso9660_pvd_t, logical_block_size) + 1] << 8) != ISO_BLOCKSIZE)
         return fail(IsoError::NotAnImage, "ISO 9660 image with blocks other than 2048 bytes");
-    const uint8_t *rootRecord = reinterpret_cast<const uint8_t *>(&pvd.root_directory_record);
+    const uint8_t *rootRecord = block + offsetof(iso9660_pvd_t, root_directory_record);
     size_t available = sizeof pvd - offsetof(iso9660_pvd_t, root_directory_record);
     if (decodeRootRecord(rootRecord, available, &image->root_) != IsoError::None)
         return fail(IsoError::Damaged, "damaged ISO 9660 image (root directory record)");
     if (image->readMark(&image->mark_) != IsoError::None)
         return fail(IsoError::Io, "the volume descriptor cannot be read");
-    image->keepState(image->state_, clock);
+    image->keepState(st, clock);
     if (error) *error = IsoError::None;
     return image;
 }
@@ -132,10 +123,9 @@ IsoError IsoImage::readMark(uint64_t *out) const {
     uint8_t block[ISO_BLOCKSIZE];
     uint64_t sum = FNV_OFFSET;
     for (uint64_t b : {uint64_t(DESCRIPTOR_BLOCK), uint64_t(root_.block)}) {
-        // A root beyond the end of the file is damage, found when listed.
+        // A root beyond the end of the source is damage, found when listed.
         if (b >= fileBlocks_) continue;
-        if (!readWhole(handle_->fd, block, sizeof block, off_t(b * ISO_BLOCKSIZE)))
-            return IsoError::Io;
+        if (!handle_->source->read(b, 1, block)) return IsoError::Io;
         for (uint8_t c : block)
             sum = (sum ^ c) * FNV_PRIME;
     }
@@ -155,11 +145,18 @@ void IsoImage::keepState(const struct stat &st, const struct timespec &clockBefo
 IsoError IsoImage::unchanged(bool settle) {
     struct timespec clock = fileClock();
     struct stat now;
-    if (fstat(handle_->fd, &now) != 0) return IsoError::Io;
-    if (now.st_size != state_.st_size || !sameTime(now.st_mtim, state_.st_mtim))
+    SectorSource &source = *handle_->source;
+    if (fstat(source.hostFd(), &now) != 0) return IsoError::Io;
+    if (!source.othersUnchanged()) return IsoError::Io;
+    // A drive's node tells nothing of its disc: the drive's own report
+    // does, and the mark then decides.
+    bool reported = source.mediaChanged();
+    if (!source.stateTells() && !reported) return IsoError::None;
+    if (source.stateTells() &&
+        (now.st_size != state_.st_size || !sameTime(now.st_mtim, state_.st_mtim)))
         return IsoError::Io;
     bool changeTimeMoved = !sameTime(now.st_ctim, state_.st_ctim);
-    if (!changeTimeMoved && (timesTell_ || !settle)) return IsoError::None;
+    if (!reported && !changeTimeMoved && (timesTell_ || !settle)) return IsoError::None;
     uint64_t mark = 0;
     if (readMark(&mark) != IsoError::None || mark != mark_) return IsoError::Io;
     keepState(now, clock);
@@ -180,8 +177,7 @@ IsoError IsoImage::directory(uint32_t block, uint32_t size, const std::vector<Is
     uint32_t blocks = (size + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE;
     if (uint64_t(block) + blocks > fileBlocks_) return IsoError::Damaged;
     std::vector<uint8_t> data(size_t(blocks) * ISO_BLOCKSIZE);
-    long got = iso9660_iso_seek_read(handle_->iso, data.data(), block, blocks);
-    if (got != long(data.size())) return IsoError::Io;
+    if (!handle_->source->read(block, blocks, data.data())) return IsoError::Io;
     std::vector<IsoEntry> entries;
     IsoError e = decodeDirectory(data.data(), size, &entries);
     if (e != IsoError::None) return e;
@@ -232,7 +228,7 @@ IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32
     // that points or reaches past its end) is not read at all: no part of
     // it could be trusted to be the file.
     uint64_t blocks = (uint64_t(file.sizeBytes) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE;
-    if (file.block + blocks > uint64_t(state_.st_size) / ISO_BLOCKSIZE) return IsoError::Damaged;
+    if (file.block + blocks > fileBlocks_) return IsoError::Damaged;
     if (offset >= file.sizeBytes || count == 0) return IsoError::None;
     uint32_t n = uint32_t(std::min<uint64_t>(count, file.sizeBytes - offset));
     uint8_t *to = static_cast<uint8_t *>(buf);
@@ -247,14 +243,12 @@ IsoError IsoImage::read(const IsoEntry &file, uint64_t offset, void *buf, uint32
             // Whole blocks straight into the caller's buffer.
             uint32_t blocks = left / ISO_BLOCKSIZE;
             long want = long(blocks) * ISO_BLOCKSIZE;
-            if (iso9660_iso_seek_read(handle_->iso, to + put, lsn, blocks) != want)
-                return IsoError::Io;
+            if (!handle_->source->read(lsn, blocks, to + put)) return IsoError::Io;
             put += uint32_t(want);
             at += uint64_t(want);
             continue;
         }
-        if (iso9660_iso_seek_read(handle_->iso, block, lsn, 1) != ISO_BLOCKSIZE)
-            return IsoError::Io;
+        if (!handle_->source->read(lsn, 1, block)) return IsoError::Io;
         uint32_t take = std::min(left, uint32_t(ISO_BLOCKSIZE) - within);
         std::memcpy(to + put, block + within, take);
         put += take;

@@ -1,11 +1,14 @@
-// ISO 9660 images read as CD-ROM discs. An image file is opened read-only
-// and checked; the directories of its primary volume are listed with their
-// names as DOS sees them (upper case, without the ";1" version), and files
-// are read at any offset. Joliet and Rock Ridge records are never used, so
-// they cannot hide the primary names. Damage (a record or extent outside
-// the file, a truncated file, a loop of directories, absurd sizes) is an
-// error of its own, never a short or wrong result. The volume descriptor
-// and the blocks are read through libcdio's libiso9660.
+// ISO 9660 volumes read as CD-ROM discs: from an ISO file, a BIN/CUE (or
+// cdrdao TOC, Nero NRG) image, or the disc in a CD-ROM drive. The source
+// is opened read-only and checked; the directories of its primary volume
+// are listed with their names as DOS sees them (upper case, without the
+// ";1" version), and files are read at any offset. Joliet and Rock Ridge
+// records are never used, so they cannot hide the primary names. Damage (a
+// record or extent outside the source, a truncated file, a loop of
+// directories, absurd sizes, a track that cannot be read) is an error of
+// its own, never a short or wrong result. The blocks come from a sector
+// source (sector_source.h); the volume descriptor and the records are
+// decoded here, whatever the source.
 #ifndef PLATFORM_ISO_ISO_IMAGE_H
 #define PLATFORM_ISO_ISO_IMAGE_H
 
@@ -43,8 +46,8 @@ const uint32_t ISO_DIRECTORY_MAX = 8u << 20;
 
 class IsoImage {
   public:
-    // Opens the image at path read-only and checks its primary volume
-    // descriptor and root directory record. On failure, nullptr with the
+    // Opens the image (or drive) at path read-only and checks its primary
+    // volume descriptor and root directory record. On failure, nullptr with the
     // kind in *error and a short reason (no path in it) in *why. Without
     // followLinks, a symbolic link at path is NotFound.
     static std::shared_ptr<IsoImage> open(const std::string &path, IsoError *error,
