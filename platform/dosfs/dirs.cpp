@@ -1,16 +1,11 @@
 // Directories: the current directory of a drive, change directory and
 // make directory.
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/dosfs/call.h"
 #include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
-#include "platform/dosfs/hostfs.h"
-#include "platform/dosfs/imagefs.h"
+#include "platform/dosfs/medium.h"
 #include "platform/dosfs/names.h"
 
 using namespace vpc;
@@ -45,15 +40,12 @@ int16_t dosChangeDir(const char *path) {
     }
     if (joinNames(dir, dir.size()).size() > CURRENT_DIR_MAX) return DOSERR_PATH_NOT_FOUND;
     return dosAttempts(FaultOp::ChangeDir, p.drive, [&] {
-        Outcome o;
-        if (isImageDrive(p.drive)) {
-            std::vector<HostEntry> entries;
-            o = listImageDirectory(p.drive, dir, false, &entries);
-        } else {
-            Fd fd;
-            o = openDirectory(p.drive, dir, false, &fd);
-        }
-        if (!o.critical && !o.error) driveTable.drives[p.drive].cwd = dir;
+        Medium *m = nullptr;
+        Outcome o = currentMedium(p.drive, false, &m);
+        if (o.failed()) return o;
+        MediumDir there;
+        o = m->openDirectory(dir, false, &there);
+        if (!o.failed()) driveTable.drives[p.drive].cwd = dir;
         return o;
     });
 }
@@ -66,23 +58,19 @@ int16_t dosMakeDir(const char *path) {
     std::string name = canonicalName(p.last, false);
     if (name.empty()) return DOSERR_PATH_NOT_FOUND;
     return dosAttempts(FaultOp::MakeDir, p.drive, [&] {
-        if (isImageDrive(p.drive)) {
-            std::vector<HostEntry> entries;
-            Outcome o = listImageDirectory(p.drive, p.dir, true, &entries);
-            return o.failed() ? o : criticalError(CRIT_WRITE_PROTECTED, true);
-        }
-        Fd dir;
-        Outcome o = openDirectory(p.drive, p.dir, true, &dir);
-        if (o.critical || o.error) return o;
-        if (driveTable.drives[p.drive].kind == DriveKind::CdRom)
-            return criticalError(CRIT_WRITE_PROTECTED, true);
-        HostEntry existing;
-        int found = lookupEntry(dir.get(), name, &existing);
-        if (found == 0)
-            return failure(DOSERR_ACCESS_DENIED); // any entry of that name, hidden ones too
-        if (found != ENOENT) return fromErrno(found, true, DOSERR_PATH_NOT_FOUND);
-        if (mkdirat(dir.get(), name.c_str(), 0777) != 0)
-            return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
-        return success();
+        Medium *m = nullptr;
+        Outcome o = currentMedium(p.drive, true, &m);
+        if (o.failed()) return o;
+        MediumDir dir;
+        o = m->openDirectory(p.dir, true, &dir);
+        if (o.failed()) return o;
+        if (!m->writable()) return criticalError(CRIT_WRITE_PROTECTED, true);
+        DosEntry existing;
+        bool found = false;
+        o = m->lookup(dir, name, LookFor{true, DOSERR_PATH_NOT_FOUND, true, false}, &existing,
+                      &found);
+        if (o.failed()) return o;
+        if (found) return failure(DOSERR_ACCESS_DENIED); // any entry of that name, hidden ones too
+        return m->makeDirectory(dir, name);
     });
 }

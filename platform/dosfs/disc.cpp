@@ -1,11 +1,10 @@
 // The disc question, answered once per attempt from one look at the path
 // and one record per drive: the root held (a directory drive) or the image
-// open (an image drive), and the root as last found with a disc in it.
+// open (an image or a drive's disc), the root as last found with a disc in
+// it, and the medium over either.
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,8 @@
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/files.h"
 #include "platform/dosfs/find.h"
+#include "platform/dosfs/hostfs.h"
+#include "platform/dosfs/imagefs.h"
 
 namespace vpc::dosimpl {
 
@@ -32,6 +33,8 @@ struct DriveDisc {
     bool rootSeen = false;
     struct stat rootState {};
     std::shared_ptr<iso::IsoImage> image; // an image drive's disc
+    HostMedium host;                      // the medium over the root
+    ImageMedium media;                    // the medium over the image
 };
 
 struct DiscState {
@@ -80,18 +83,16 @@ bool directoryIsEmpty(int dirFd) {
 // anything but a directory, is no disc.
 Outcome currentCdRoot(int drive, bool write, struct stat *st) {
     DriveDisc &d = state.drives[drive];
-    if (int err = lookAtPath(drive, st)) {
-        if (!noDisc(err)) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
-        releaseRoot(drive);
-        return criticalError(CRIT_NOT_READY, write);
-    }
-    if (!S_ISDIR(st->st_mode)) {
+    int err = lookAtPath(drive, st);
+    PathHolds holds = pathHolds(err, *st);
+    if (holds == PathHolds::Error) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
+    if (holds != PathHolds::Directory) {
         releaseRoot(drive);
         return criticalError(CRIT_NOT_READY, write);
     }
     if (d.rootFd >= 0 && st->st_dev == d.rootDev && st->st_ino == d.rootIno) return success();
     releaseRoot(drive);
-    int fd = openHostDirectory(driveTable.drives[drive].hostDir.c_str(), false);
+    int fd = openHostDirectory(driveTable.drives[drive].hostDir.c_str());
     if (fd < 0) {
         int err = errno;
         return noDisc(err) ? criticalError(CRIT_NOT_READY, write)
@@ -106,34 +107,44 @@ Outcome currentCdRoot(int drive, bool write, struct stat *st) {
     return success();
 }
 
-} // namespace
-
-Outcome fromIsoError(iso::IsoError e, bool write, int16_t notFound) {
-    switch (e) {
-    case iso::IsoError::None:
-        return success();
-    case iso::IsoError::NotFound:
-        return failure(notFound);
-    case iso::IsoError::NotAnImage:
-    case iso::IsoError::Damaged:
-    case iso::IsoError::Io:
-        break;
+// The image (or drive's disc) now at drive's path, which holds one: the
+// one open while it is unchanged, else opened anew.
+Outcome currentImage(int drive, bool write, const struct stat &st) {
+    std::shared_ptr<iso::IsoImage> &image = state.drives[drive].image;
+    // The file opened is still the disc while the path names it and it
+    // has not changed (looked at once an attempt); a change of its
+    // metadata alone, with the disc's own mark the same, leaves it the
+    // same disc. A drive's disc is the one in while the drive reports no
+    // change.
+    bool same = image && image->hostState().st_dev == st.st_dev &&
+                image->hostState().st_ino == st.st_ino &&
+                (state.checkedImage == drive || image->unchanged() == iso::IsoError::None);
+    if (!same) {
+        iso::IsoError e = iso::IsoError::None;
+        image = iso::IsoImage::open(driveTable.drives[drive].hostDir, &e, nullptr, false);
+        if (!image) {
+            if (e == iso::IsoError::NotFound) return criticalError(CRIT_NOT_READY, write);
+            return fromIsoError(e, write, DOSERR_PATH_NOT_FOUND);
+        }
     }
-    return criticalError(CRIT_READ_FAULT, write);
+    state.checkedImage = drive;
+    return success();
 }
 
-int openHostDirectory(const char *path, bool followLinks) {
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    if (followLinks) return open(path, flags);
-    struct open_how how;
-    std::memset(&how, 0, sizeof how);
-    how.flags = uint64_t(flags);
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    long fd = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
-    // Without openat2 (an old kernel, or a filter refusing it): at least
-    // the last component is no link.
-    return open(path, flags | O_NOFOLLOW);
+void forgetImage(DriveDisc &d) {
+    d.image.reset();
+    d.media.release();
+}
+
+} // namespace
+
+PathHolds pathHolds(int err, const struct stat &st) {
+    if (err) return noDisc(err) ? PathHolds::Nothing : PathHolds::Error;
+    if (S_ISDIR(st.st_mode)) return PathHolds::Directory;
+    if (S_ISREG(st.st_mode)) return st.st_size > 0 ? PathHolds::Image : PathHolds::Nothing;
+    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) return PathHolds::Drive;
+    if (S_ISLNK(st.st_mode)) return PathHolds::Nothing;
+    return PathHolds::Other;
 }
 
 void holdRoot(int drive, int fd, const struct stat &st) {
@@ -154,48 +165,44 @@ void releaseRoot(int drive) {
     d.rootSeen = false;
 }
 
-bool isImageDrive(int drive) {
-    // What the path holds now decides: a disc in a folder may give way to
-    // an image and the other way round, and a drive mapped with no disc
-    // takes either.
-    struct stat st;
-    return driveTable.drives[drive].kind == DriveKind::CdRom && lookAtPath(drive, &st) == 0 &&
-           S_ISREG(st.st_mode);
-}
-
-Outcome imageMedium(int drive, bool write, std::shared_ptr<iso::IsoImage> *out) {
-    std::shared_ptr<iso::IsoImage> &image = state.drives[drive].image;
-    // The path is looked at without following a symbolic link, as a
-    // directory drive's is.
-    struct stat st;
-    if (int err = lookAtPath(drive, &st)) {
-        image.reset();
-        if (noDisc(err)) return criticalError(CRIT_NOT_READY, write);
-        return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
+Outcome currentMedium(int drive, bool write, Medium **out) {
+    DriveDisc &d = state.drives[drive];
+    bool fixed = driveTable.drives[drive].kind == DriveKind::FixedDisk;
+    struct stat st {};
+    int err = fixed ? 0 : lookAtPath(drive, &st);
+    PathHolds holds = fixed ? PathHolds::Directory : pathHolds(err, st);
+    switch (holds) {
+    case PathHolds::Directory: {
+        forgetImage(d);
+        Fd root;
+        Outcome o = openRoot(drive, write, &root);
+        if (o.failed()) return o;
+        d.host.hold(drive, DiscId{d.rootDev, d.rootIno, 0}, fixed);
+        *out = &d.host;
+        return success();
     }
-    // No file (a link too), or an empty one, is no disc.
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-        image.reset();
-        return criticalError(CRIT_NOT_READY, write);
-    }
-    // The file opened is still the disc while the path names it and it
-    // has not changed (looked at once an attempt); a change of its
-    // metadata alone, with the disc's own mark the same, leaves it the
-    // same disc.
-    bool same = image && image->hostState().st_dev == st.st_dev &&
-                image->hostState().st_ino == st.st_ino &&
-                (state.checkedImage == drive || image->unchanged() == iso::IsoError::None);
-    if (!same) {
-        iso::IsoError e = iso::IsoError::None;
-        image = iso::IsoImage::open(driveTable.drives[drive].hostDir, &e, nullptr, false);
-        if (!image) {
-            if (e == iso::IsoError::NotFound) return criticalError(CRIT_NOT_READY, write);
-            return fromIsoError(e, write, DOSERR_PATH_NOT_FOUND);
+    case PathHolds::Image:
+    case PathHolds::Drive: {
+        releaseRoot(drive);
+        Outcome o = currentImage(drive, write, st);
+        if (o.failed()) {
+            d.media.release();
+            return o;
         }
+        d.media.hold(drive, d.image);
+        *out = &d.media;
+        return success();
     }
-    state.checkedImage = drive;
-    if (out) *out = image;
-    return success();
+    case PathHolds::Error:
+        forgetImage(d);
+        return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
+    case PathHolds::Nothing:
+    case PathHolds::Other:
+        break;
+    }
+    forgetImage(d);
+    releaseRoot(drive);
+    return criticalError(CRIT_NOT_READY, write);
 }
 
 Outcome openRoot(int drive, bool write, Fd *out) {
@@ -229,37 +236,24 @@ Outcome openRoot(int drive, bool write, Fd *out) {
 }
 
 Outcome checkMedium(int drive, bool write) {
-    if (isImageDrive(drive)) return imageMedium(drive, write, nullptr);
-    Fd root;
-    return openRoot(drive, write, &root);
-}
-
-Outcome currentDisc(int drive, bool write, DiscId *out) {
-    if (isImageDrive(drive)) {
-        std::shared_ptr<iso::IsoImage> image;
-        Outcome o = imageMedium(drive, write, &image);
-        if (o.failed()) return o;
-        *out = DiscId{image->hostState().st_dev, image->hostState().st_ino, image->mark()};
-        return success();
-    }
-    Fd root;
-    Outcome o = openRoot(drive, write, &root);
-    if (o.failed()) return o;
-    *out = DiscId{state.drives[drive].rootDev, state.drives[drive].rootIno, 0};
-    return success();
+    Medium *m = nullptr;
+    return currentMedium(drive, write, &m);
 }
 
 Outcome checkDisc(int drive, const DiscId &disc, bool write) {
-    DiscId now;
-    Outcome o = currentDisc(drive, write, &now);
+    if (driveTable.drives[drive].kind == DriveKind::FixedDisk) return success();
+    Medium *m = nullptr;
+    Outcome o = currentMedium(drive, write, &m);
     if (o.failed()) return o;
-    return now == disc ? success() : criticalError(CRIT_INVALID_DISK_CHANGE, write);
+    return m->disc() == disc ? success() : criticalError(CRIT_INVALID_DISK_CHANGE, write);
 }
 
-Outcome startOnDisc(int drive, bool write, DiscId *out) {
-    Outcome o = currentDisc(drive, write, out);
+Outcome startOnDisc(int drive, bool write, DiscId *disc, Medium **out) {
+    Outcome o = currentMedium(drive, write, out);
     if (o.failed()) return o;
-    if (filesOnOtherDisc(drive, *out) || searchesOnOtherDisc(drive, *out))
+    *disc = (*out)->disc();
+    if (driveTable.drives[drive].kind == DriveKind::CdRom &&
+        (filesOnOtherDisc(drive, *disc) || searchesOnOtherDisc(drive, *disc)))
         return criticalError(CRIT_INVALID_DISK_CHANGE, write);
     return success();
 }
@@ -272,7 +266,7 @@ void discNewAttempt() {
 void discsForget() {
     for (DriveDisc &d : state.drives) {
         d.rootSeen = false;
-        d.image.reset();
+        forgetImage(d);
     }
     state.lookDrive = -1;
     state.checkedImage = -1;

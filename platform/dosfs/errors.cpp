@@ -1,8 +1,9 @@
-// Errors of the DOS calls: the mapping of host errors to DOS ones, and the
-// outcome of an injected fault.
+// Errors of the DOS calls: the mapping of host and image reader errors to
+// DOS ones, and the outcome of an injected fault.
 #include <cerrno>
 
 #include "platform/dosfs/errors.h"
+#include "platform/iso/iso_image.h"
 
 namespace vpc::dosimpl {
 
@@ -37,6 +38,20 @@ Outcome fromErrno(int err, bool write, int16_t notFound) {
     default: // EACCES, EPERM, EEXIST, ENOSPC, EDQUOT, EISDIR, ENOTEMPTY, ...
         return failure(DOSERR_ACCESS_DENIED);
     }
+}
+
+Outcome fromIsoError(iso::IsoError e, bool write, int16_t notFound) {
+    switch (e) {
+    case iso::IsoError::None:
+        return success();
+    case iso::IsoError::NotFound:
+        return failure(notFound);
+    case iso::IsoError::NotAnImage:
+    case iso::IsoError::Damaged:
+    case iso::IsoError::Io:
+        break;
+    }
+    return criticalError(CRIT_READ_FAULT, write);
 }
 
 Outcome faultOutcome(FaultKind kind, FaultOp op) {

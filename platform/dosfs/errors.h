@@ -1,6 +1,6 @@
 // Errors and faults (inside the service): the outcome of one attempt of a
-// DOS call, the mapping of host errors to DOS ones, and the injected
-// faults that stand in for a failing disk.
+// DOS call, the mapping of host and image reader errors to DOS ones, and
+// the injected faults that stand in for a failing disk.
 #ifndef PLATFORM_DOSFS_ERRORS_H
 #define PLATFORM_DOSFS_ERRORS_H
 
@@ -8,6 +8,10 @@
 
 #include "platform/dosfs/codes.h"
 #include "platform/dosfs/faults.h"
+
+namespace vpc::iso {
+enum class IsoError;
+}
 
 namespace vpc::dosimpl {
 
@@ -29,6 +33,9 @@ inline Outcome criticalError(uint8_t code, bool write) {
 }
 // The outcome of a host errno; notFound is the DOS code for a missing entry.
 Outcome fromErrno(int err, bool write, int16_t notFound);
+// The outcome of an error of the image reader: damage, no image and a
+// failed read are read faults; notFound as for fromErrno.
+Outcome fromIsoError(iso::IsoError e, bool write, int16_t notFound);
 
 // The outcome an injected fault gives op. A full disk in a write stores
 // nothing and reports no error: a short write.

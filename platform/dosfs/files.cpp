@@ -1,6 +1,7 @@
-// Files by handle: open, create, read, write, close and delete, over host
-// file descriptors in a bounded handle table. Handles 0-4 belong to the
-// standard devices, which the program does not use; files get 5-19.
+// Files by handle: open, create, read, write, close and delete, over the
+// files of the drive's medium in a bounded handle table. Handles 0-4
+// belong to the standard devices, which the program does not use; files
+// get 5-19.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +15,11 @@
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/call.h"
 #include "platform/dosfs/disc.h"
-#include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
-#include "platform/dosfs/hostfs.h"
-#include "platform/dosfs/imagefs.h"
+#include "platform/dosfs/medium.h"
 #include "platform/dosfs/names.h"
 #include "platform/host/long_transfers.h"
-#include "platform/iso/host_file.h"
 
 namespace vpc::dosimpl {
 
@@ -32,10 +30,10 @@ const int FIRST_FILE_HANDLE = 5;
 
 struct Handle {
     bool open = false;
-    int fd = -1;         // a file of a directory drive
-    ImageFile imageFile; // a file of an image drive, when fd is -1
+    std::unique_ptr<MediumFile> file;
+    int fd = -1; // the descriptor it is written through; -1: read only
     int drive = 0;
-    DiscId disc; // a CD-ROM's file: the disc it was opened on
+    DiscId disc; // the disc it was opened on
     bool canRead = false;
     bool canWrite = false;
     uint64_t position = 0; // the host file's offset: files only move forward
@@ -136,18 +134,16 @@ void releaseReserve(Handle *h) {
 
 void release(Handle *h) {
     releaseReserve(h);
-    if (h->fd >= 0) close(h->fd);
-    *h = Handle{};
+    *h = Handle{}; // the file closed
 }
 
-// Gives slot to a file just opened on drive: file, or for an image's file
-// none and imageFile. 0, with the handle in *handle.
-int16_t giveHandle(int slot, Fd *file, ImageFile imageFile, int drive, bool canRead, bool canWrite,
-                   uint16_t *handle) {
+// Gives slot to file, just opened on drive. 0, with the handle in *handle.
+int16_t giveHandle(int slot, std::unique_ptr<MediumFile> file, int drive, bool canRead,
+                   bool canWrite, uint16_t *handle) {
     Handle &h = state.handles[slot];
     h.open = true;
-    h.fd = file->release();
-    h.imageFile = std::move(imageFile);
+    h.file = std::move(file);
+    h.fd = h.file->descriptor();
     h.drive = drive;
     h.canRead = canRead;
     h.canWrite = canWrite;
@@ -197,29 +193,6 @@ Outcome writeBytes(Handle *h, const uint8_t *buf, uint32_t count, uint32_t *move
     return success();
 }
 
-// Reads count bytes into buf, as many read calls as it takes: a host read
-// may come up short anywhere, and only a read of nothing is the end. A
-// network or user-space file system may answer a few KiB at a time, a
-// procfs file a page at a time, and the size a file shows (0 for procfs,
-// whatever a user-space file system was last told) says nothing of where
-// it ends. That last read of nothing costs a file one call, less than the
-// fstatfs that would tell a file system whose sizes are true.
-Outcome readBytes(Handle *h, uint8_t *buf, uint32_t count, uint32_t *moved) {
-    while (*moved < count) {
-        ssize_t n = read(h->fd, buf + *moved, count - *moved);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fromErrno(errno, false, DOSERR_ACCESS_DENIED);
-        if (n == 0) break;
-        *moved += uint32_t(n);
-        h->position += uint64_t(n);
-    }
-    return success();
-}
-
-bool writeProtected(int drive) {
-    return driveTable.drives[drive].kind == DriveKind::CdRom;
-}
-
 } // namespace
 
 void filesReset() {
@@ -253,63 +226,33 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     int slot = freeHandle();
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
     bool write = access != 0;
-    Fd file;
-    ImageFile imageFile;
+    std::unique_ptr<MediumFile> file;
     uint64_t size = 0;
-    bool cdRom = driveTable.drives[t.path.drive].kind == DriveKind::CdRom;
     DiscId disc;
     err = dosAttempts(FaultOp::Open, t.path.drive, [&] {
         // The disc first: a file is opened on the disc of those open and
         // the searches unfinished on the drive.
-        if (cdRom) {
-            Outcome o = startOnDisc(t.path.drive, false, &disc);
-            if (o.failed()) return o;
-        }
-        if (isImageDrive(t.path.drive)) {
-            HostEntry e;
-            Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, false, &e, &imageFile);
-            if (o.failed()) return o;
-            if (e.directory) return failure(DOSERR_ACCESS_DENIED);
-            // No file of an image is larger than the image: a record may
-            // claim any size.
-            size = std::min<uint64_t>(e.sizeBytes, uint64_t(imageFile.image->hostState().st_size));
-            return write ? criticalError(CRIT_WRITE_PROTECTED, true) : success();
-        }
-        Fd root;
-        Outcome o = openRoot(t.path.drive, false, &root);
+        Medium *m = nullptr;
+        Outcome o = startOnDisc(t.path.drive, false, &disc, &m);
         if (o.failed()) return o;
-        if (!write) {
-            // The upper-case spelling of each name sorts before every
-            // other: where all are there, a regular file opens in one call.
-            Fd f(openBeneath(root.get(), t.path.dir, &t.name, O_RDONLY | O_NONBLOCK));
-            struct stat st;
-            if (f.valid() && fstat(f.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-                size = uint64_t(st.st_size);
-                file = std::move(f);
-                return success();
-            }
-        }
-        Fd dir;
-        o = openDirectoryFrom(t.path.drive, root.get(), t.path.dir, false, &dir);
+        if (!write && m->openQuickly(t.path.dir, t.name, &file, &size)) return success();
+        MediumDir dir;
+        o = m->openDirectory(t.path.dir, false, &dir);
         if (o.failed()) return o;
-        HostEntry e; // hidden and system do not matter to an open
-        int found = lookupEntry(dir.get(), t.name, &e, false);
-        if (found) return fromErrno(found, false, DOSERR_FILE_NOT_FOUND);
+        DosEntry e;
+        bool found = false;
+        LookFor how; // hidden and system do not matter to an open
+        how.hidden = false;
+        o = m->lookup(dir, t.name, how, &e, &found);
+        if (o.failed()) return o;
+        if (!found) return failure(DOSERR_FILE_NOT_FOUND);
         if (e.directory) return failure(DOSERR_ACCESS_DENIED);
-        if (write && writeProtected(t.path.drive)) return criticalError(CRIT_WRITE_PROTECTED, true);
+        if (write && !m->writable()) return criticalError(CRIT_WRITE_PROTECTED, true);
         if (write && (e.attributes & ATTR_READONLY)) return failure(DOSERR_ACCESS_DENIED);
-        int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-        // Without waiting for a FIFO or a device, but for a lease.
-        Fd f(iso::openWithoutHanging(dir.get(), e.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
-        if (!f.valid()) return fromErrno(errno, write, DOSERR_FILE_NOT_FOUND);
-        struct stat st;
-        if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
-        size = uint64_t(st.st_size);
-        file = std::move(f);
-        return success();
+        return m->open(dir, e, access, &file, &size);
     });
     if (err) return err;
-    giveHandle(slot, &file, std::move(imageFile), t.path.drive, access != 1, access != 0, handle);
+    giveHandle(slot, std::move(file), t.path.drive, access != 1, access != 0, handle);
     state.handles[slot].disc = disc;
     if (access == 0) state.handles[slot].unreadSize = size;
     return 0;
@@ -323,49 +266,27 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     if (err) return err;
     int slot = freeHandle();
     if (slot < 0) return DOSERR_TOO_MANY_OPEN;
-    Fd file;
+    std::unique_ptr<MediumFile> file;
     err = dosAttempts(FaultOp::Create, t.path.drive, [&] {
-        if (isImageDrive(t.path.drive)) {
-            std::vector<HostEntry> entries;
-            Outcome o = listImageDirectory(t.path.drive, t.path.dir, true, &entries);
-            return o.failed() ? o : criticalError(CRIT_WRITE_PROTECTED, true);
-        }
-        Fd dir;
-        Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
-        if (o.critical || o.error) return o;
-        if (writeProtected(t.path.drive)) return criticalError(CRIT_WRITE_PROTECTED, true);
-        HostEntry e;
-        int found = lookupEntry(dir.get(), t.name, &e, true, true);
-        if (found && found != ENOENT) return fromErrno(found, true, DOSERR_PATH_NOT_FOUND);
-        if (found == 0) {
-            // An existing file gives way to a new, empty one, unless it is
-            // read-only, hidden, system or a directory. Its name is removed
-            // first, so that another name of the same host file (a hard
-            // link) keeps what it holds.
-            if (e.attributes & (ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY))
-                return failure(DOSERR_ACCESS_DENIED);
-            // A descriptor for the new file is taken before the name goes
-            // (spare, closed at the end of this block, just before the
-            // open below): out of descriptors, the old file stays.
-            Fd spare(dup(dir.get()));
-            if (!spare.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
-            if (unlinkat(dir.get(), e.host.c_str(), 0) != 0)
-                return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
-        }
-        const std::string &host = found == 0 ? e.host : t.name; // its spelling kept
-        Fd f(openat(dir.get(), host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666));
-        if (!f.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
-        struct stat st; // the mode of a file made read-only
-        if ((attributes & ATTR_READONLY) && fstat(f.get(), &st) != 0)
-            return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
-        setFileAttributes(f.get(), uint8_t(attributes));
-        if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
-        file = std::move(f);
-        return success();
+        Medium *m = nullptr;
+        Outcome o = currentMedium(t.path.drive, true, &m);
+        if (o.failed()) return o;
+        MediumDir dir;
+        o = m->openDirectory(t.path.dir, true, &dir);
+        if (o.failed()) return o;
+        if (!m->writable()) return criticalError(CRIT_WRITE_PROTECTED, true);
+        DosEntry e;
+        bool found = false;
+        o = m->lookup(dir, t.name, LookFor{true, DOSERR_PATH_NOT_FOUND, true, true}, &e, &found);
+        if (o.failed()) return o;
+        // An existing file gives way to a new, empty one, unless it is
+        // read-only, hidden, system or a directory.
+        if (found && (e.attributes & (ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY)))
+            return failure(DOSERR_ACCESS_DENIED);
+        return m->create(dir, t.name, found ? &e : nullptr, attributes, &file);
     });
     if (err) return err;
-    giveHandle(slot, &file, ImageFile{}, t.path.drive, true, true, handle);
+    giveHandle(slot, std::move(file), t.path.drive, true, true, handle);
     state.handles[slot].copySize = takeLikelyCopySize();
     reserveAhead(&state.handles[slot], slot, 0);
     return 0;
@@ -393,13 +314,12 @@ int16_t dosReadLong(uint16_t handle, void *buf, uint32_t count, uint32_t *done) 
     err = dosAttempts(FaultOp::Read, drive, [&] {
         Handle *cur = lookupHandle(handle);
         if (!cur) return failure(DOSERR_INVALID_HANDLE);
-        if (driveTable.drives[drive].kind == DriveKind::CdRom) {
-            Outcome o = checkDisc(drive, cur->disc, false); // its disc is still in
-            if (o.failed()) return o;
-        }
+        Outcome o = checkDisc(drive, cur->disc, false); // its disc is still in
+        if (o.failed()) return o;
         cur->unreadSize = 0;
-        if (cur->fd < 0) return readImageFile(&cur->imageFile, buf, count, &got);
-        return readBytes(cur, static_cast<uint8_t *>(buf), count, &got);
+        o = cur->file->read(buf, count, &got);
+        cur->position += got;
+        return o;
     });
     if (done) *done = got;
     return err;
@@ -436,11 +356,10 @@ int16_t dosClose(uint16_t handle) {
     h = lookupHandle(handle);
     if (h) {
         releaseReserve(h); // while the handle still holds its descriptor
-        int fd = h->fd;
-        h->fd = -1;
+        int closeErr = h->file->close();
         release(h);
-        if (fd >= 0 && close(fd) != 0 && !err) {
-            Outcome o = fromErrno(errno, true, DOSERR_ACCESS_DENIED);
+        if (closeErr && !err) {
+            Outcome o = fromErrno(closeErr, true, DOSERR_ACCESS_DENIED);
             err = o.critical ? DOSERR_FAIL_ON_INT24 : o.error;
         }
     }
@@ -453,24 +372,20 @@ int16_t dosDelete(const char *path) {
     int16_t err = parseTarget(path, &t, DOSERR_FILE_NOT_FOUND);
     if (err) return err;
     return dosAttempts(FaultOp::Delete, t.path.drive, [&] {
-        if (isImageDrive(t.path.drive)) {
-            HostEntry e;
-            Outcome o = lookupImageEntry(t.path.drive, t.path.dir, t.name, true, &e, nullptr);
-            if (o.failed()) return o;
-            return e.directory ? failure(DOSERR_ACCESS_DENIED)
-                               : criticalError(CRIT_WRITE_PROTECTED, true);
-        }
-        Fd dir;
-        Outcome o = openDirectory(t.path.drive, t.path.dir, true, &dir);
-        if (o.critical || o.error) return o;
-        HostEntry e;
-        int found = lookupEntry(dir.get(), t.name, &e);
-        if (found) return fromErrno(found, true, DOSERR_FILE_NOT_FOUND);
+        Medium *m = nullptr;
+        Outcome o = currentMedium(t.path.drive, true, &m);
+        if (o.failed()) return o;
+        MediumDir dir;
+        o = m->openDirectory(t.path.dir, true, &dir);
+        if (o.failed()) return o;
+        DosEntry e;
+        bool found = false;
+        o = m->lookup(dir, t.name, LookFor{true, DOSERR_FILE_NOT_FOUND, true, false}, &e, &found);
+        if (o.failed()) return o;
+        if (!found) return failure(DOSERR_FILE_NOT_FOUND);
         if (e.directory) return failure(DOSERR_ACCESS_DENIED);
-        if (writeProtected(t.path.drive)) return criticalError(CRIT_WRITE_PROTECTED, true);
+        if (!m->writable()) return criticalError(CRIT_WRITE_PROTECTED, true);
         if (e.attributes & ATTR_READONLY) return failure(DOSERR_ACCESS_DENIED);
-        if (unlinkat(dir.get(), e.host.c_str(), 0) != 0)
-            return fromErrno(errno, true, DOSERR_FILE_NOT_FOUND);
-        return success();
+        return m->remove(dir, e);
     });
 }

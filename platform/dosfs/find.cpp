@@ -8,9 +8,9 @@
 #include "platform/dosfs/disc.h"
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/find.h"
-#include "platform/dosfs/hostfs.h"
-#include "platform/dosfs/imagefs.h"
+#include "platform/dosfs/medium.h"
 #include "platform/dosfs/names.h"
+#include "platform/iso/dos_time.h"
 
 namespace vpc::dosimpl {
 
@@ -24,8 +24,8 @@ struct Search {
     uint32_t serial = 0;
     uint32_t lastUse = 0;
     int drive = 0;
-    DiscId disc; // a CD-ROM's search: the disc it began on
-    std::vector<HostEntry> entries;
+    DiscId disc; // the disc it began on
+    std::vector<DosEntry> entries;
     size_t next = 0;
     // Every entry handed out: the search no longer belongs to its disc.
     bool finished() const { return next >= entries.size(); }
@@ -62,7 +62,7 @@ int takeSlot() {
     return oldest;
 }
 
-void fillRecord(FindRecord *rec, int slot, const Search &s, const HostEntry &e) {
+void fillRecord(FindRecord *rec, int slot, const Search &s, const DosEntry &e) {
     std::memset(rec, 0, sizeof *rec);
     rec->reserved[0] = RECORD_MAGIC;
     rec->reserved[1] = uint8_t(s.drive);
@@ -89,7 +89,7 @@ int16_t deliver(FindRecord *rec, int slot) {
 
 // An entry is reported when every one of its hidden, system and
 // directory bits is asked for; read-only and archive never matter.
-bool wanted(const HostEntry &e, uint16_t mask) {
+bool wanted(const DosEntry &e, uint16_t mask) {
     uint8_t special = e.attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
     return (special & ~mask) == 0;
 }
@@ -119,39 +119,32 @@ int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) 
     if (err) return err;
     std::string pat = p.last == "." || p.last == ".." ? p.last : canonicalName(p.last, true);
     if (pat.empty()) return p.last.empty() ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND;
-    std::vector<HostEntry> found;
-    bool cdRom = driveTable.drives[p.drive].kind == DriveKind::CdRom;
+    std::vector<DosEntry> found;
     DiscId disc;
     err = dosAttempts(FaultOp::FindFirst, p.drive, [&] {
         // The disc first: a search begins on the disc of the files open
         // and the searches unfinished on the drive.
-        if (cdRom) {
-            Outcome o = startOnDisc(p.drive, false, &disc);
-            if (o.failed()) return o;
-        }
-        std::vector<HostEntry> entries;
-        if (isImageDrive(p.drive)) {
-            Outcome o = listImageDirectory(p.drive, p.dir, false, &entries);
-            if (o.failed()) return o;
-        } else {
-            Fd dir;
-            Outcome o = openDirectory(p.drive, p.dir, false, &dir);
-            if (o.critical || o.error) return o;
-            int e = listDirectory(dir.get(), &entries);
-            if (e) return fromErrno(e, false, DOSERR_PATH_NOT_FOUND);
-        }
+        Medium *m = nullptr;
+        Outcome o = startOnDisc(p.drive, false, &disc, &m);
+        if (o.failed()) return o;
+        MediumDir dir;
+        o = m->openDirectory(p.dir, false, &dir);
+        if (o.failed()) return o;
+        std::vector<DosEntry> entries;
+        o = m->list(dir, false, &entries);
+        if (o.failed()) return o;
         found.clear();
         if (!p.dir.empty()) {
             for (const char *dot : {".", ".."}) {
-                HostEntry d;
+                DosEntry d;
                 d.dos = d.host = dot;
                 d.directory = true;
                 d.attributes = ATTR_DIRECTORY;
-                d.date = (1 << 5) | 1;
+                d.date = iso::DOS_FIRST_DATE;
                 if (wanted(d, attributes) && matchPattern(pat, d.dos)) found.push_back(d);
             }
         }
-        for (const HostEntry &h : entries)
+        for (const DosEntry &h : entries)
             if (wanted(h, attributes) && matchPattern(pat, h.dos)) found.push_back(h);
         return success();
     });
@@ -177,15 +170,15 @@ int16_t dosFindNext(FindRecord *rec) {
         state.searches[slot].serial != getLong(rec->reserved + 4))
         return DOSERR_NO_MORE_FILES;
     int drive = state.searches[slot].drive;
-    // An unfinished search of a CD-ROM goes on only on the disc it began
-    // on; a finished one asks only for a disc.
-    bool onItsDisc =
-        driveTable.drives[drive].kind == DriveKind::CdRom && !state.searches[slot].finished();
+    // An unfinished search goes on only on the disc it began on; a
+    // finished one asks only for a disc.
+    bool onItsDisc = !state.searches[slot].finished();
     DiscId disc = state.searches[slot].disc;
     int16_t err = dosAttempts(FaultOp::FindNext, drive, [&] {
         if (!driveTable.drives[drive].mapped) return failure(DOSERR_NO_MORE_FILES);
-        if (onItsDisc) return checkDisc(drive, disc, false);
-        return checkMedium(drive, false); // the medium is still there
+        Outcome o = checkMedium(drive, false); // the medium is still there
+        if (o.failed() || !onItsDisc) return o;
+        return checkDisc(drive, disc, false);
     });
     if (err) return err;
     // The slot may have been taken over while the critical-error handler ran.

@@ -1,6 +1,6 @@
 // The host's directories at the lowest level (inside the service): a file
-// descriptor closed when it goes out of scope, the record of a visible
-// entry as DOS sees it, and the names of an open directory read in order.
+// descriptor closed when it goes out of scope, and the names of an open
+// directory read in order.
 #ifndef PLATFORM_DOSFS_HOST_DIR_H
 #define PLATFORM_DOSFS_HOST_DIR_H
 
@@ -49,15 +49,6 @@ class Fd {
   private:
     bool owned_ = true;
     int fd_ = -1;
-};
-
-struct HostEntry {
-    std::string host; // the name on the host
-    std::string dos;  // its DOS name
-    bool directory = false;
-    uint8_t attributes = 0; // DOS attributes
-    uint32_t sizeBytes = 0;
-    uint16_t time = 0, date = 0; // DOS encoding of the modification time
 };
 
 // Calls fn with every name in the open directory, from its start; 0 or an

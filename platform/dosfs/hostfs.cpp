@@ -1,7 +1,8 @@
 // The host side of the drives: every path below a drive's root walked one
 // component at a time without following symbolic links, so nothing
 // outside the drive's directory can be reached. Only regular files and
-// directories with valid 8.3 names are visible.
+// directories with valid 8.3 names are visible. A drive's directory is a
+// medium: its files read and written through host descriptors.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -22,6 +23,8 @@
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/names.h"
+#include "platform/iso/dos_time.h"
+#include "platform/iso/host_file.h"
 
 namespace vpc::dosimpl {
 
@@ -34,25 +37,44 @@ HostfsState state;
 
 void dosTime(time_t t, uint16_t *time, uint16_t *date) {
     struct tm tm;
-    if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
-        *time = 0;
-        *date = (1 << 5) | 1; // 1 January 1980
-        return;
+    if (!localtime_r(&t, &tm)) tm.tm_year = -1900; // before DOS's first day
+    iso::dosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                 time, date);
+}
+
+// The one openat2 call: path opened from dirFd as resolve allows. -1 with
+// errno, ENOSYS where the kernel cannot (an old kernel, or a filter
+// refusing it), which is then not asked again.
+int openat2With(int dirFd, const char *path, int flags, uint64_t resolve) {
+    if (state.openat2Refused) {
+        errno = ENOSYS;
+        return -1;
     }
-    if (tm.tm_year > 207) {
-        *time = uint16_t(23 << 11 | 59 << 5 | 29);
-        *date = uint16_t(127 << 9 | 12 << 5 | 31);
-        return;
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = uint64_t(flags);
+    how.resolve = resolve;
+    long fd = syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+        state.openat2Refused = true;
+        errno = ENOSYS;
     }
-    *time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-    *date = uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    return int(fd);
 }
 
 } // namespace
 
+int openHostDirectory(const char *path) {
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    int fd = openat2With(AT_FDCWD, path, flags, RESOLVE_NO_SYMLINKS);
+    if (fd >= 0 || errno != ENOSYS) return fd;
+    // Without openat2: at least the last component is no link.
+    return open(path, flags | O_NOFOLLOW);
+}
+
 int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::string *name,
                 int flags) {
-    if (state.openat2Refused || (dir.empty() && !name)) {
+    if (dir.empty() && !name) {
         errno = ENOSYS;
         return -1;
     }
@@ -60,13 +82,8 @@ int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::stri
     for (const std::string &c : dir)
         path += (path.empty() ? "" : "/") + c;
     if (name) path += (path.empty() ? "" : "/") + *name;
-    struct open_how how;
-    std::memset(&how, 0, sizeof how);
-    how.flags = uint64_t(flags | O_NOFOLLOW | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-    long fd = syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) state.openat2Refused = true;
-    return int(fd);
+    return openat2With(rootFd, path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC,
+                       RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
 }
 
 Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out) {
@@ -93,7 +110,7 @@ namespace {
 Outcome walk(int start, const std::vector<std::string> &names, size_t from, bool write, Fd *out) {
     Fd cur = Fd::borrowed(start);
     for (size_t i = from; i < names.size(); i++) {
-        HostEntry e;
+        DosEntry e;
         int err = lookupEntry(cur.get(), names[i], &e, false);
         if (err == ENOENT || (err == 0 && !e.directory)) return failure(DOSERR_PATH_NOT_FOUND);
         if (err) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
@@ -145,7 +162,7 @@ namespace {
 
 // The entry host (showing as dos) of an open directory, when it is a
 // regular file or a directory.
-bool describeEntry(int dirFd, const std::string &host, const std::string &dos, HostEntry *out,
+bool describeEntry(int dirFd, const std::string &host, const std::string &dos, DosEntry *out,
                    bool hidden = true) {
     struct stat st;
     if (fstatat(dirFd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -165,27 +182,23 @@ bool describeEntry(int dirFd, const std::string &host, const std::string &dos, H
 
 } // namespace
 
-int listDirectory(int dirFd, std::vector<HostEntry> *out) {
+int listDirectory(int dirFd, std::vector<DosEntry> *out) {
     out->clear();
     int err = readNames(dirFd, [&](const char *name) {
         std::string dos = dosNameOfHost(name);
-        HostEntry h;
+        DosEntry h;
         if (!dos.empty() && describeEntry(dirFd, name, dos, &h)) out->push_back(std::move(h));
     });
     if (err) return err;
-    // Sorted by DOS name; host names that differ only in case show once,
-    // the first in byte order standing for all of them.
-    std::sort(out->begin(), out->end(), [](const HostEntry &a, const HostEntry &b) {
-        int byDos = a.dos.compare(b.dos);
-        return byDos != 0 ? byDos < 0 : a.host < b.host;
-    });
-    out->erase(std::unique(out->begin(), out->end(),
-                           [](const HostEntry &a, const HostEntry &b) { return a.dos == b.dos; }),
-               out->end());
+    // Host names that differ only in case show once, the first in byte
+    // order standing for all of them.
+    std::sort(out->begin(), out->end(),
+              [](const DosEntry &a, const DosEntry &b) { return a.host < b.host; });
+    sortByDosName(out);
     return 0;
 }
 
-int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidden,
+int lookupEntry(int dirFd, const std::string &dosName, DosEntry *out, bool hidden,
                 bool likelyAbsent) {
     // As in a listing: of the visible host names that show as dosName, the
     // first in byte order. The upper-case spelling (dosName itself) sorts
@@ -201,6 +214,127 @@ int lookupEntry(int dirFd, const std::string &dosName, HostEntry *out, bool hidd
     for (const std::string &host : spellings)
         if (describeEntry(dirFd, host, dosName, out, hidden)) return 0;
     return ENOENT;
+}
+
+namespace {
+
+// A host file open on a drive: read and written through its descriptor.
+class HostFile : public MediumFile {
+  public:
+    explicit HostFile(Fd fd) : fd_(std::move(fd)) {}
+    // As many read calls as it takes: a host read may come up short
+    // anywhere, and only a read of nothing is the end. A network or
+    // user-space file system may answer a few KiB at a time, a procfs file
+    // a page at a time, and the size a file shows (0 for procfs, whatever
+    // a user-space file system was last told) says nothing of where it
+    // ends. That last read of nothing costs a file one call, less than the
+    // fstatfs that would tell a file system whose sizes are true.
+    Outcome read(void *buf, uint32_t count, uint32_t *done) override {
+        uint8_t *to = static_cast<uint8_t *>(buf);
+        *done = 0;
+        while (*done < count) {
+            ssize_t n = ::read(fd_.get(), to + *done, count - *done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fromErrno(errno, false, DOSERR_ACCESS_DENIED);
+            if (n == 0) break;
+            *done += uint32_t(n);
+        }
+        return success();
+    }
+    int descriptor() const override { return fd_.get(); }
+    int close() override {
+        int fd = fd_.release();
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+  private:
+    Fd fd_;
+};
+
+} // namespace
+
+Outcome HostMedium::openDirectory(const std::vector<std::string> &dir, bool write, MediumDir *out) {
+    out->path = dir;
+    return dosimpl::openDirectory(drive_, dir, write, &out->fd);
+}
+
+Outcome HostMedium::list(MediumDir &dir, bool, std::vector<DosEntry> *out) {
+    int e = listDirectory(dir.fd.get(), out);
+    return e ? fromErrno(e, false, DOSERR_PATH_NOT_FOUND) : success();
+}
+
+Outcome HostMedium::lookup(MediumDir &dir, const std::string &name, const LookFor &how,
+                           DosEntry *out, bool *found) {
+    int err = lookupEntry(dir.fd.get(), name, out, how.hidden, how.likelyAbsent);
+    *found = err == 0;
+    if (err == ENOENT) return success();
+    return err ? fromErrno(err, how.write, how.notFound) : success();
+}
+
+bool HostMedium::openQuickly(const std::vector<std::string> &dir, const std::string &name,
+                             std::unique_ptr<MediumFile> *out, uint64_t *size) {
+    // The upper-case spelling of each name sorts before every other: where
+    // all are there, a regular file opens in one call.
+    Fd root;
+    if (openRoot(drive_, false, &root).failed()) return false;
+    Fd f(openBeneath(root.get(), dir, &name, O_RDONLY | O_NONBLOCK));
+    struct stat st;
+    if (!f.valid() || fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = uint64_t(st.st_size);
+    *out = std::make_unique<HostFile>(std::move(f));
+    return true;
+}
+
+Outcome HostMedium::open(MediumDir &dir, const DosEntry &e, uint8_t access,
+                         std::unique_ptr<MediumFile> *out, uint64_t *size) {
+    bool write = access != 0;
+    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    // Without waiting for a FIFO or a device, but for a lease.
+    Fd f(iso::openWithoutHanging(dir.fd.get(), e.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    if (!f.valid()) return fromErrno(errno, write, DOSERR_FILE_NOT_FOUND);
+    struct stat st;
+    if (fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(DOSERR_ACCESS_DENIED);
+    *size = uint64_t(st.st_size);
+    *out = std::make_unique<HostFile>(std::move(f));
+    return success();
+}
+
+Outcome HostMedium::create(MediumDir &dir, const std::string &name, const DosEntry *existing,
+                           uint16_t attributes, std::unique_ptr<MediumFile> *out) {
+    if (existing) {
+        // The existing file's name is removed first, so that another name
+        // of the same host file (a hard link) keeps what it holds. A
+        // descriptor for the new file is taken before the name goes (spare,
+        // closed at the end of this block, just before the open below): out
+        // of descriptors, the old file stays.
+        Fd spare(dup(dir.fd.get()));
+        if (!spare.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
+        if (unlinkat(dir.fd.get(), existing->host.c_str(), 0) != 0)
+            return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
+    }
+    const std::string &host = existing ? existing->host : name; // its spelling kept
+    Fd f(openat(dir.fd.get(), host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                0666));
+    if (!f.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
+    struct stat st; // the mode of a file made read-only
+    if ((attributes & ATTR_READONLY) && fstat(f.get(), &st) != 0)
+        return fromErrno(errno, true, DOSERR_ACCESS_DENIED);
+    setFileAttributes(f.get(), uint8_t(attributes));
+    if (attributes & ATTR_READONLY) fchmod(f.get(), st.st_mode & 0555);
+    *out = std::make_unique<HostFile>(std::move(f));
+    return success();
+}
+
+Outcome HostMedium::makeDirectory(MediumDir &dir, const std::string &name) {
+    if (mkdirat(dir.fd.get(), name.c_str(), 0777) != 0)
+        return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
+    return success();
+}
+
+Outcome HostMedium::remove(MediumDir &dir, const DosEntry &e) {
+    if (unlinkat(dir.fd.get(), e.host.c_str(), 0) != 0)
+        return fromErrno(errno, true, DOSERR_FILE_NOT_FOUND);
+    return success();
 }
 
 void hostfsReset() {

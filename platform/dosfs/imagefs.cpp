@@ -1,8 +1,7 @@
-// Image drives: the image at the drive's path opened on first use and
-// again whenever the file there is not the one opened, its directories
-// listed as DOS entries, and files read through the image reader. Every
-// damage the reader finds is a read fault (critical error 11), so the
-// user sees Retry/Abort and never a short or wrong file.
+// Image drives: the image (or drive) that the disc module holds, its
+// directories listed as DOS entries, and files read through the image
+// reader. Every damage the reader finds is a read fault (critical error
+// 11), so the user sees Retry/Abort and never a short or wrong file.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,7 +24,7 @@ struct ImageDir {
     int drive = -1;
     std::shared_ptr<iso::IsoImage> image; // the disc it lies on; none: a free slot
     std::vector<std::string> path;
-    std::vector<HostEntry> listing;     // one per DOS name, sorted
+    std::vector<DosEntry> listing;      // one per DOS name, sorted
     std::vector<iso::IsoEntry> records; // the record of each entry of listing
     std::unordered_map<std::string, size_t> byName;
     uint64_t lastUse = 0;
@@ -42,8 +41,8 @@ struct ImagesState {
 };
 ImagesState state;
 
-HostEntry dosEntry(const iso::IsoEntry &e) {
-    HostEntry h;
+DosEntry dosEntry(const iso::IsoEntry &e) {
+    DosEntry h;
     h.host = e.name;
     // A recorded name may hold a zero byte, which would end it early as a
     // C string: such a name is no 8.3 name.
@@ -57,12 +56,9 @@ HostEntry dosEntry(const iso::IsoEntry &e) {
     return h;
 }
 
-// The directory dir of the image now in drive, made on first use.
-Outcome imageDirectory(int drive, const std::vector<std::string> &dir, bool write,
-                       const ImageDir **out) {
-    std::shared_ptr<iso::IsoImage> image;
-    Outcome o = imageMedium(drive, write, &image);
-    if (o.failed()) return o;
+// The directory dir of image (in drive), made on first use.
+Outcome imageDirectory(int drive, const std::shared_ptr<iso::IsoImage> &image,
+                       const std::vector<std::string> &dir, bool write, const ImageDir **out) {
     for (ImageDir &d : state.dirs) {
         if (d.drive == drive && d.image != image) d = ImageDir{}; // of a disc taken out
         if (d.image == image && d.path == dir) {
@@ -72,25 +68,23 @@ Outcome imageDirectory(int drive, const std::vector<std::string> &dir, bool writ
         }
     }
     std::vector<iso::IsoEntry> records;
-    o = fromIsoError(image->list(dir, &records), write, DOSERR_PATH_NOT_FOUND);
+    Outcome o = fromIsoError(image->list(dir, &records), write, DOSERR_PATH_NOT_FOUND);
     if (o.failed()) return o;
-    // As on a directory drive: sorted by DOS name, the first recorded of
-    // the same name standing for all of them.
-    std::vector<HostEntry> entries;
-    std::vector<size_t> order;
+    // As on a directory drive, the first recorded of the same name standing
+    // for all of them.
+    std::vector<DosEntry> entries;
     for (size_t i = 0; i < records.size(); i++) {
         entries.push_back(dosEntry(records[i]));
-        if (!entries.back().dos.empty()) order.push_back(i);
+        entries.back().record = i;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return entries[a].dos < entries[b].dos; });
+    sortByDosName(&entries);
     ImageDir *slot = &state.dirs[0];
     size_t kept = 0;
     for (ImageDir &d : state.dirs) {
         kept += d.listing.size();
         if (d.lastUse < slot->lastUse) slot = &d;
     }
-    if (kept + order.size() > ENTRIES_KEPT)
+    if (kept + entries.size() > ENTRIES_KEPT)
         for (ImageDir &d : state.dirs)
             d = ImageDir{};
     *slot = ImageDir{};
@@ -98,45 +92,81 @@ Outcome imageDirectory(int drive, const std::vector<std::string> &dir, bool writ
     slot->image = image;
     slot->path = dir;
     slot->lastUse = ++state.useClock;
-    for (size_t i : order) {
-        if (!slot->listing.empty() && slot->listing.back().dos == entries[i].dos) continue;
-        slot->byName.emplace(entries[i].dos, slot->listing.size());
-        slot->listing.push_back(std::move(entries[i]));
-        slot->records.push_back(records[i]);
+    for (DosEntry &e : entries) {
+        slot->byName.emplace(e.dos, slot->listing.size());
+        slot->records.push_back(records[e.record]);
+        slot->listing.push_back(std::move(e));
     }
     *out = slot;
     return success();
 }
 
+// A file of a disc opened for reading: the image it lies in, its record
+// and the position.
+class ImageFile : public MediumFile {
+  public:
+    ImageFile(std::shared_ptr<iso::IsoImage> image, const iso::IsoEntry &entry)
+        : image_(std::move(image)), entry_(entry) {}
+    Outcome read(void *buf, uint32_t count, uint32_t *done) override {
+        *done = 0;
+        iso::IsoError e = image_->read(entry_, position_, buf, count, done);
+        if (e != iso::IsoError::None) return criticalError(CRIT_READ_FAULT, false);
+        position_ += *done;
+        return success();
+    }
+
+  private:
+    std::shared_ptr<iso::IsoImage> image_;
+    iso::IsoEntry entry_;
+    uint64_t position_ = 0;
+};
+
 } // namespace
 
-Outcome listImageDirectory(int drive, const std::vector<std::string> &dir, bool write,
-                           std::vector<HostEntry> *out) {
+DiscId ImageMedium::disc() const {
+    return DiscId{image_->hostState().st_dev, image_->hostState().st_ino, image_->mark()};
+}
+
+Outcome ImageMedium::openDirectory(const std::vector<std::string> &dir, bool write,
+                                   MediumDir *out) {
+    out->path = dir;
+    const ImageDir *d = nullptr;
+    return imageDirectory(drive_, image_, dir, write, &d);
+}
+
+Outcome ImageMedium::list(MediumDir &dir, bool write, std::vector<DosEntry> *out) {
     out->clear();
     const ImageDir *d = nullptr;
-    Outcome o = imageDirectory(drive, dir, write, &d);
+    Outcome o = imageDirectory(drive_, image_, dir.path, write, &d);
     if (o.failed()) return o;
     *out = d->listing;
     return success();
 }
 
-Outcome lookupImageEntry(int drive, const std::vector<std::string> &dir, const std::string &name,
-                         bool write, HostEntry *entry, ImageFile *file) {
+Outcome ImageMedium::lookup(MediumDir &dir, const std::string &name, const LookFor &how,
+                            DosEntry *out, bool *found) {
+    *found = false;
     const ImageDir *d = nullptr;
-    Outcome o = imageDirectory(drive, dir, write, &d);
+    Outcome o = imageDirectory(drive_, image_, dir.path, how.write, &d);
     if (o.failed()) return o;
     auto at = d->byName.find(name);
-    if (at == d->byName.end()) return failure(DOSERR_FILE_NOT_FOUND);
-    if (entry) *entry = d->listing[at->second];
-    if (file) *file = ImageFile{d->image, d->records[at->second], 0};
+    if (at == d->byName.end()) return success();
+    *out = d->listing[at->second];
+    *found = true;
     return success();
 }
 
-Outcome readImageFile(ImageFile *file, void *buf, uint32_t count, uint32_t *done) {
-    *done = 0;
-    iso::IsoError e = file->image->read(file->entry, file->position, buf, count, done);
-    if (e != iso::IsoError::None) return criticalError(CRIT_READ_FAULT, false);
-    file->position += *done;
+Outcome ImageMedium::open(MediumDir &dir, const DosEntry &e, uint8_t,
+                          std::unique_ptr<MediumFile> *out, uint64_t *size) {
+    const ImageDir *d = nullptr;
+    Outcome o = imageDirectory(drive_, image_, dir.path, false, &d);
+    if (o.failed()) return o;
+    auto at = d->byName.find(e.dos);
+    if (at == d->byName.end()) return failure(DOSERR_FILE_NOT_FOUND);
+    // No file of an image is larger than the image: a record may claim
+    // any size.
+    *size = std::min<uint64_t>(e.sizeBytes, uint64_t(image_->hostState().st_size));
+    *out = std::make_unique<ImageFile>(image_, d->records[at->second]);
     return success();
 }
 

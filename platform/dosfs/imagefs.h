@@ -1,7 +1,7 @@
-// CD images under the drives (inside the service): the directories and
-// files of the image that the disc module finds in a CD-ROM drive. A file
-// that is no image, or damage met inside one, is a read fault. Its entries
-// look like those of a directory drive (HostEntry), every file read-only.
+// Discs read sector by sector under the drives (inside the service): the
+// directories and files of the image (or the drive's disc) that the disc
+// module finds in a CD-ROM drive, as a medium that is never written. A
+// file that is no image, or damage met inside one, is a read fault.
 #ifndef PLATFORM_DOSFS_IMAGEFS_H
 #define PLATFORM_DOSFS_IMAGEFS_H
 
@@ -10,29 +10,44 @@
 #include <vector>
 
 #include "platform/dosfs/errors.h"
-#include "platform/dosfs/host_dir.h"
+#include "platform/dosfs/medium.h"
 #include "platform/iso/iso_image.h"
 
 namespace vpc::dosimpl {
 
-// The visible entries of the directory dir of drive, sorted by DOS name,
-// one per DOS name.
-Outcome listImageDirectory(int drive, const std::vector<std::string> &dir, bool write,
-                           std::vector<HostEntry> *out);
-// A file of an image drive opened for reading: the image it lies in, its
-// record and the position.
-struct ImageFile {
-    std::shared_ptr<iso::IsoImage> image;
-    iso::IsoEntry entry;
-    uint64_t position = 0;
+class ImageMedium : public Medium {
+  public:
+    // The disc image, open, in drive.
+    void hold(int drive, std::shared_ptr<iso::IsoImage> image) {
+        drive_ = drive;
+        image_ = std::move(image);
+    }
+    void release() { image_.reset(); }
+    DiscId disc() const override;
+    bool writable() const override { return false; }
+    Outcome openDirectory(const std::vector<std::string> &dir, bool write, MediumDir *out) override;
+    Outcome list(MediumDir &dir, bool write, std::vector<DosEntry> *out) override;
+    Outcome lookup(MediumDir &dir, const std::string &name, const LookFor &how, DosEntry *out,
+                   bool *found) override;
+    Outcome open(MediumDir &dir, const DosEntry &e, uint8_t access,
+                 std::unique_ptr<MediumFile> *out, uint64_t *size) override;
+    Outcome create(MediumDir &, const std::string &, const DosEntry *, uint16_t,
+                   std::unique_ptr<MediumFile> *) override {
+        return criticalError(CRIT_WRITE_PROTECTED, true);
+    }
+    Outcome makeDirectory(MediumDir &, const std::string &) override {
+        return criticalError(CRIT_WRITE_PROTECTED, true);
+    }
+    Outcome remove(MediumDir &, const DosEntry &) override {
+        return criticalError(CRIT_WRITE_PROTECTED, true);
+    }
+
+  private:
+    int drive_ = 0;
+    std::shared_ptr<iso::IsoImage> image_;
 };
-// The entry name in directory dir of drive; a file also in *file.
-// DOSERR_FILE_NOT_FOUND when there is none, the directory's own errors.
-Outcome lookupImageEntry(int drive, const std::vector<std::string> &dir, const std::string &name,
-                         bool write, HostEntry *entry, ImageFile *file);
-// Reads up to count bytes of file at its position, moving it on.
-Outcome readImageFile(ImageFile *file, void *buf, uint32_t count, uint32_t *done);
-void imagesReset(); // closes every image
+
+void imagesReset(); // forgets every directory made of an image
 
 } // namespace vpc::dosimpl
 

@@ -76,39 +76,48 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     int index = letterIndex(letter);
     if (index < 0) return fail(std::string("not a drive letter: '") + letter + "'");
     if (hostDir.empty()) return fail("no host directory given");
-    // The directory is held from now on: the drive stays that directory
-    // whatever later happens to its name.
-    int fd = openHostDirectory(hostDir.c_str(), true);
-    struct stat st;
-    bool image = false;
-    if (fd < 0) {
-        int err = errno;
-        // A CD-ROM drive takes an image file as its disc.
-        image = err == ENOTDIR && kind == DriveKind::CdRom && stat(hostDir.c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode);
-        // An empty file is a drive with no disc, as it is at run time; a
-        // file that cannot be read is refused as a directory would be.
+    // The links of the path are followed here, once: the drive is what the
+    // path names now, looked at from then on by the rule of every attempt.
+    std::string path = absoluteDir(hostDir);
+    struct stat st {};
+    int err = lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    PathHolds holds = pathHolds(err, st);
+    // A hard disk must be a directory; a CD-ROM drive may have no disc in
+    // it, or an image or a drive's disc instead.
+    if (kind == DriveKind::FixedDisk && holds != PathHolds::Directory)
+        return fail(hostDir + ": " + (err ? std::strerror(err) : "not a directory"));
+    if (holds == PathHolds::Error) return fail(hostDir + ": " + std::strerror(err));
+    if (holds == PathHolds::Other) return fail(hostDir + ": not a directory or an ISO 9660 image");
+    int fd = -1;
+    if (holds == PathHolds::Directory) {
+        // The directory is held from now on: the drive stays that
+        // directory whatever later happens to its name.
+        fd = openHostDirectory(path.c_str());
+        if (fd < 0) return fail(hostDir + ": " + std::strerror(errno));
+        if (fstat(fd, &st) != 0) {
+            std::string why = hostDir + ": " + std::strerror(errno);
+            close(fd);
+            return fail(why);
+        }
+    }
+    if (holds == PathHolds::Image || holds == PathHolds::Drive) {
+        // A file or a drive that cannot be read is refused as a directory
+        // would be; damage is found when read, and a drive without a disc
+        // is one.
         iso::IsoError e = iso::IsoError::None;
         std::string why;
-        if (image && st.st_size > 0 && !iso::IsoImage::open(hostDir, &e, &why)) {
-            if (e == iso::IsoError::NotAnImage)
+        if (!iso::IsoImage::open(path, &e, &why, false)) {
+            if (e == iso::IsoError::NotAnImage && holds == PathHolds::Image)
                 return fail(hostDir + ": not a directory or an ISO 9660 image");
-            if (e == iso::IsoError::Io) return fail(hostDir + ": " + why);
+            if (e == iso::IsoError::NotAnImage || e == iso::IsoError::Io)
+                return fail(hostDir + ": " + why);
         }
-        // A CD-ROM drive may have no disc in it; a hard disk must be there.
-        if (err == ENOTDIR && !image) return fail(hostDir + ": not a directory");
-        if (!image && (kind == DriveKind::FixedDisk || err != ENOENT))
-            return fail(hostDir + ": " + std::strerror(err));
-    } else if (fstat(fd, &st) != 0) {
-        std::string why = hostDir + ": " + std::strerror(errno);
-        close(fd);
-        return fail(why);
     }
     Drive &d = driveTable.drives[index];
     releaseRoot(index);
     d.mapped = true;
     d.kind = kind;
-    d.hostDir = absoluteDir(hostDir);
+    d.hostDir = path;
     d.cwd.clear();
     if (fd >= 0) holdRoot(index, fd, st);
     // The current drive is always a real one once there is any.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/iso/dos_time.h"
 #include "platform/iso/iso_records.h"
 
 namespace vpc::iso {
@@ -22,8 +23,8 @@ uint32_t littleEndian32(const uint8_t *p) {
 }
 
 // The DOS form of a recording time (iso9660_dtime_t at p), as recorded, in
-// its own zone.
-void dosTime(const uint8_t *p, uint16_t *time, uint16_t *date) {
+// its own zone; a time no calendar has is DOS's first day.
+void recordedTime(const uint8_t *p, uint16_t *time, uint16_t *date) {
     unsigned year = p[offsetof(iso9660_dtime_t, dt_year)];
     unsigned month = p[offsetof(iso9660_dtime_t, dt_month)];
     unsigned day = p[offsetof(iso9660_dtime_t, dt_day)];
@@ -32,14 +33,9 @@ void dosTime(const uint8_t *p, uint16_t *time, uint16_t *date) {
     unsigned second = p[offsetof(iso9660_dtime_t, dt_second)];
     bool valid = month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 &&
                  second < 60;
-    if (!valid || year < 80) {
-        *time = 0;
-        *date = (1 << 5) | 1; // 1 January 1980
-        return;
-    }
-    if (year > 207) year = 207; // DOS dates end with 2107
-    *time = uint16_t(hour << 11 | minute << 5 | second / 2);
-    *date = uint16_t((year - 80) << 9 | month << 5 | day);
+    if (!valid) year = 0;
+    dosTime(int(year) + 1900, int(month), int(day), int(hour), int(minute), int(second), time,
+            date);
 }
 
 std::string identifier(const char *name, size_t length) {
@@ -70,7 +66,7 @@ IsoError decodeRecord(const uint8_t *data, size_t len, IsoEntry *out, bool *dots
     if (block > UINT32_MAX) return IsoError::Damaged;
     out->block = uint32_t(block);
     out->sizeBytes = littleEndian32(FIELD(data, size));
-    dosTime(FIELD(data, recording_time), &out->time, &out->date);
+    recordedTime(FIELD(data, recording_time), &out->time, &out->date);
     return IsoError::None;
 }
 

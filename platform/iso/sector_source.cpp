@@ -204,8 +204,8 @@ class CdioDisc : public SectorSource {
             isVolumeDescriptor(block))
             return IsoError::None;
         // The descriptor where a cooked track from the BIN's start has it.
-        if (start_ != 0 || !readWhole(binFd_, block, SECTOR_BYTES,
-                                      off_t(DESCRIPTOR_BLOCK * SECTOR_BYTES)) ||
+        if (start_ != 0 ||
+            !readWhole(binFd_, block, SECTOR_BYTES, off_t(DESCRIPTOR_BLOCK * SECTOR_BYTES)) ||
             !isVolumeDescriptor(block))
             return IsoError::None; // no volume: found as such when read
         cooked_ = true;
