@@ -1,6 +1,7 @@
 // Whole unattended installations (keldinst --keys) from CD images: the
-// sample CD made into an image, and the DOS build's KELDCD.ISO where it
-// has been built; every normal file of \KELDINST installed byte for byte.
+// sample CD made into an ISO image and into BIN/CUE images of each sector
+// layout, and the DOS build's KELDCD.ISO where it has been built; every
+// normal file of \KELDINST installed byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tests/frontend/process.h"
+#include "tests/support/bin_cue_builder.h"
 #include "tests/support/iso_builder.h"
 
 namespace {
@@ -56,6 +58,28 @@ TEST_F(ImageInstall, SampleCdAsAnImage) {
     ASSERT_TRUE(iso_test::buildImage(fetest::sourceDir() + "/samples/cd", image, o, &error))
         << error;
     installAndCompare(image);
+}
+
+TEST_F(ImageInstall, SampleCdAsBinCue) {
+    std::string iso = root + "/sample.iso";
+    iso_test::ImageOptions o;
+    o.hidden = {"DISC.ID"};
+    std::string error;
+    ASSERT_TRUE(iso_test::buildImage(fetest::sourceDir() + "/samples/cd", iso, o, &error)) << error;
+    const struct {
+        const char *name;
+        iso_test::BinCue form;
+    } forms[] = {
+        {"mode 1", {iso_test::SectorFormat::Mode1Raw, false}},
+        {"XA with an audio track after it", {iso_test::SectorFormat::Mode2Form1, true}},
+        {"cooked", {iso_test::SectorFormat::Cooked, false}},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        fetest::removeTree(hd);
+        fs::create_directories(hd);
+        installAndCompare(iso_test::writeBinCue(iso, root + "/disc", f.form));
+    }
 }
 
 TEST_F(ImageInstall, DosBuildsCdImage) {
