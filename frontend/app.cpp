@@ -42,8 +42,14 @@ std::string currentDirectory() {
 
 bool mapDrives(const Options &options, std::string *error) {
     std::vector<DriveOption> drives = options.drives;
-    if (drives.empty())
+    if (drives.empty()) {
         drives = defaultDrives(currentDirectory(), cdMountPoints("/proc/self/mounts"));
+        // Without a CD-ROM drive an installation could only fail.
+        if (drives.size() == 1) {
+            *error = "no CD-ROM drive found; name one with --cdrom D=DIR|IMAGE|DEVICE";
+            return false;
+        }
+    }
     vpc::unmapAllDrives();
     for (const DriveOption &d : drives) {
         std::string why;

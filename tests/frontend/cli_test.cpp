@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "frontend/options.h"
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
 
@@ -58,6 +59,20 @@ TEST_F(CommandLine, ErrorsExitWithStatus2) {
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "") << "nothing may reach the terminal";
     }
+}
+
+// Without drive options on a machine with no CD-ROM drive, one line and
+// status 2 before anything reaches the terminal: no installation starts
+// that could only fail (and leave an empty \KELD behind).
+TEST_F(CommandLine, NoCdRomDriveAtAll) {
+    if (!frontend::cdMountPoints("/proc/self/mounts").empty())
+        GTEST_SKIP() << "this machine has a CD or DVD file system mounted";
+    fetest::Result r = fetest::run({keldinst, "--keys", "y,Enter,Enter,Enter"}, {}, 10000,
+                                   [d = dir] { (void)!chdir(d.c_str()); });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "keldinst: no CD-ROM drive found; name one with --cdrom D=DIR|IMAGE|DEVICE\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_empty(dir)) << "nothing installed";
 }
 
 // A missing path and an empty image are drives with no disc, as they are

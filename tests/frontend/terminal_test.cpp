@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "frontend/options.h"
 #include "platform/dosfs/attributes.h"
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
@@ -459,16 +460,20 @@ TEST_F(TerminalTest, DriveWithoutDiscThenRetry) {
     installOnceTheDiscIsIn(cd, root + "/later");
 }
 
-// Without drive options, C is the directory keldinst started in: a KELD
-// there stops the installation.
-TEST_F(TerminalTest, WithoutDriveOptionsCIsTheCurrentDirectory) {
-    fs::create_directories(hd + "/KELD");
+// Without drive options on a machine with no CD-ROM drive: one line and
+// status 2, before the full screen starts (nothing is installed, so the
+// next run is not refused).
+TEST_F(TerminalTest, WithoutDriveOptionsAndNoCdRomOneLine) {
+    if (!frontend::cdMountPoints("/proc/self/mounts").empty())
+        GTEST_SKIP() << "this machine has a CD or DVD file system mounted";
     Tmux t(script("", "cd \"" + hd + "\"\n"));
-    ASSERT_TRUE(toTargetPrompt(t));
-    ASSERT_TRUE(press(
-        t, {{"Enter", "Target directory already exists"}, {"Enter", "Installation Failed."}}));
-    t.sendKeys({"Enter"});
-    EXPECT_EQ(status(t), 255);
+    EXPECT_EQ(status(t), 2);
+    ASSERT_TRUE(t.waitForText("after")) << t.capture();
+    EXPECT_NE(t.capture().find(
+                  "keldinst: no CD-ROM drive found; name one with --cdrom D=DIR|IMAGE|DEVICE"),
+              std::string::npos)
+        << t.capture();
+    EXPECT_TRUE(fs::is_empty(hd)) << "an installation started";
 }
 
 // The hard disk's directory is moved aside and a link to another
