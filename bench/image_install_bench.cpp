@@ -1,12 +1,13 @@
-// Installing from a CD image against installing the same tree from a CD
-// directory, side by side: about 200 MB in 100 files, made into an image
-// with genisoimage, each installation a whole keldinst process run
+// Installing from a CD image (an ISO file and a mode 1 BIN/CUE made from
+// it) against installing the same tree from a CD directory, side by side:
+// about 200 MB in 100 files, made into an image with genisoimage, each
+// installation a whole keldinst process run
 // unattended (--keys) into \KELD of a hard disk directory. Both sources
 // are read from the page cache, where reading brought them: once written,
 // they are dropped from it, so that neither keeps the small pages that
 // genisoimage's small writes leave (reading those costs a third more than
 // the large ones that reading a file in builds, wherever it comes from).
-// Prints the median wall times of the repetitions and their ratio.
+// Prints the median wall times of the repetitions and their ratios.
 //
 //   bench_image_install KELDINST [repetitions]
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "tests/support/bin_cue_builder.h"
 
 namespace {
 
@@ -55,36 +57,38 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "genisoimage failed\n");
         return 1;
     }
+    std::string cue = iso_test::writeBinCue(image, dir.path() + "/cd", {});
     std::filesystem::create_directories(hd);
     settle();
     dropFromCache(cd);
     dropFromCache(image);
-    std::vector<double> fromDir, fromImage;
+    dropFromCache(dir.path() + "/cd.bin");
+    std::vector<double> fromDir, fromImage, fromBinCue;
     auto once = [&](const std::string &source) {
         double t = timeInstall(keldinst, source, hd);
         removeTree(hd + "/KELD");
         settle();
         return t;
     };
-    // The first round warms the caches and is not counted; the two take
-    // turns at going first, so that neither always follows the other.
+    // The first round warms the caches and is not counted; the three take
+    // turns at going first, so that none always follows another.
     for (int i = 0; i <= reps; i++) {
-        double d, m;
-        if (i % 2) {
-            d = once(cd);
-            m = once(image);
-        } else {
-            m = once(image);
-            d = once(cd);
+        double d = 0, m = 0, b = 0;
+        for (int k = 0; k < 3; k++) {
+            int which = (i + k) % 3;
+            if (which == 0) d = once(cd);
+            if (which == 1) m = once(image);
+            if (which == 2) b = once(cue);
         }
         if (i > 0) {
             fromDir.push_back(d);
             fromImage.push_back(m);
+            fromBinCue.push_back(b);
         }
     }
-    double d = median(fromDir), m = median(fromImage);
-    std::printf("%.1f MB in 100 files: from an image %6.3f s, from a directory %6.3f s, "
-                "ratio %.2f (goal <= 1.10)\n",
-                double(bytes) / 1e6, m, d, m / d);
+    double d = median(fromDir), m = median(fromImage), b = median(fromBinCue);
+    std::printf("%.1f MB in 100 files: from an image %6.3f s, from a BIN/CUE %6.3f s, from a "
+                "directory %6.3f s, ratios %.2f and %.2f (goal <= 1.10)\n",
+                double(bytes) / 1e6, m, b, d, m / d, b / d);
     return 0;
 }

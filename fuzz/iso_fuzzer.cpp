@@ -1,6 +1,9 @@
-// CD images on arbitrary image files: the image reader (libiso9660 with our
-// decoding of the directory records), and the DOS file service over the
-// image as drive E. The input is the image. Every directory that can be
+// CD images on arbitrary image files: the image reader (our decoding of the
+// volume and its records over a sector source), and the DOS file service
+// over the image as drive E. The input is the image: as an ISO file, and
+// as the data track of a BIN/CUE image in the sector layout the input's
+// size picks (mode 1 raw, mode 2 form 1, cooked; every other size with an
+// audio track after it), read through libcdio's cue driver. Every directory that can be
 // reached (to a bounded depth) is listed and every file in it read: by the
 // reader whole and at an offset, by DOS calls (find first and next, change
 // directory, open, long reads) as the installer does. Checked on every
@@ -32,6 +35,7 @@
 #include "platform/host/long_transfers.h"
 #include "platform/host/vpc.h"
 #include "platform/iso/iso_image.h"
+#include "tests/support/bin_cue_builder.h"
 
 namespace {
 
@@ -189,6 +193,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (vpc::mapDrive('E', image, vpc::DriveKind::CdRom, nullptr)) {
         int listings = 0;
         dosWalk("E:", 0, &listings);
+    }
+    // The same bytes as the data track of a BIN/CUE image.
+    iso_test::BinCue form;
+    form.format = iso_test::SectorFormat(size % 3);
+    form.audioAfter = size / 3 % 2;
+    form.audioSectors = 3;
+    std::string cue = iso_test::writeBinCue(image, box->path("disc"), form);
+    {
+        IsoError err = IsoError::None;
+        auto disc = IsoImage::open(cue, &err, nullptr);
+        FUZZ_CHECK(disc || err != IsoError::None, "a BIN/CUE open failed without a reason");
+        if (disc) {
+            std::vector<std::string> dir;
+            int listings = 0;
+            walk(*disc, dir, &listings);
+        }
+    }
+    if (vpc::mapDrive('F', cue, vpc::DriveKind::CdRom, nullptr)) {
+        int listings = 0;
+        dosWalk("F:", 0, &listings);
     }
     vpc::dosServiceReset();
     FUZZ_CHECK(fuzz::openFdCount() == fds, "a file descriptor leaked");

@@ -147,3 +147,38 @@ TEST_F(BinCueDrive, DamageIsAReadFault) {
 }
 
 } // namespace
+
+namespace {
+
+// A real drive goes through the same sector source as BIN/CUE images,
+// through libcdio's device driver: a device that answers no question of a
+// CD-ROM drive is refused when mapped, with the reason.
+TEST(DriveMapping, ADeviceThatIsNoCdRomDriveIsRefused) {
+    std::string error;
+    EXPECT_FALSE(vpc::mapDrive('E', "/dev/null", vpc::DriveKind::CdRom, &error));
+    EXPECT_EQ(error, "/dev/null: not a directory, a CD image or a CD-ROM drive");
+    vpc::unmapAllDrives();
+}
+
+// The disc in a real drive, unmounted: where this machine has one that
+// may be read. It is either no disc (not ready) or a disc whose root
+// lists.
+TEST(DriveMapping, ARealDriveReadsWithoutMounting) {
+    const char *device = nullptr;
+    for (const char *d : {"/dev/sr0", "/dev/cdrom"})
+        if (access(d, R_OK) == 0) {
+            device = d;
+            break;
+        }
+    if (!device) GTEST_SKIP() << "no CD-ROM drive this user may read (/dev/sr0, /dev/cdrom)";
+    std::string error;
+    ASSERT_TRUE(vpc::mapDrive('E', device, vpc::DriveKind::CdRom, &error)) << error;
+    harness::Machine machine;
+    FindRecord rec;
+    int16_t err = dosFindFirst("E:\\*.*", ATTR_DIRECTORY, &rec);
+    // No handler for 24h: a drive without a disc fails the call at once.
+    EXPECT_TRUE(err == 0 || err == DOSERR_NO_MORE_FILES || err == DOSERR_FAIL_ON_INT24) << err;
+    vpc::unmapAllDrives();
+}
+
+} // namespace
