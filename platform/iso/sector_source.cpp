@@ -17,10 +17,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "platform/iso/host_file.h"
 
@@ -140,6 +142,7 @@ class CdioDisc : public SectorSource {
         if (cooked_)
             return readWhole(binFd_, out, size_t(count) * SECTOR_BYTES,
                              off_t(block * SECTOR_BYTES));
+        if (dataOffset_) return readRaw(block, count, out);
         return cdio_read_data_sectors(cdio_, out, lsn_t(start_ + block), SECTOR_BYTES, count) ==
                DRIVER_OP_SUCCESS;
     }
@@ -201,8 +204,10 @@ class CdioDisc : public SectorSource {
         fcntl(binFd_, F_SETFL, 0);
         uint8_t block[CDIO_CD_FRAMESIZE_RAW];
         if (blocks_ > DESCRIPTOR_BLOCK && read(DESCRIPTOR_BLOCK, 1, block) &&
-            isVolumeDescriptor(block))
+            isVolumeDescriptor(block)) {
+            findRawLayout();
             return IsoError::None;
+        }
         // The descriptor where a cooked track from the BIN's start has it.
         if (start_ != 0 ||
             !readWhole(binFd_, block, SECTOR_BYTES, off_t(DESCRIPTOR_BLOCK * SECTOR_BYTES)) ||
@@ -216,8 +221,48 @@ class CdioDisc : public SectorSource {
         return IsoError::None;
     }
 
+    // Where the track lies in its BIN from the BIN's start, in raw sectors
+    // as the sheet says: the volume descriptor's sector found there, its
+    // header giving its own address and a mode whose user data the
+    // library reads the same (mode 1 from byte 16, mode 2 form 1 from 24).
+    // Its sectors are then read from the BIN many at a time, where the
+    // library reads them one by one (a third more time for an install).
+    void findRawLayout() {
+        uint8_t raw[CDIO_CD_FRAMESIZE_RAW];
+        static const uint8_t sync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+        if (start_ != 0 ||
+            !readWhole(binFd_, raw, sizeof raw, off_t(DESCRIPTOR_BLOCK * sizeof raw)) ||
+            std::memcmp(raw, sync, sizeof sync) != 0)
+            return;
+        auto bcd = [](uint32_t v) { return uint8_t(((v / 10) << 4) | (v % 10)); };
+        uint32_t address = uint32_t(DESCRIPTOR_BLOCK) + CDIO_PREGAP_SECTORS;
+        if (raw[12] != bcd(address / (75 * 60)) || raw[13] != bcd(address / 75 % 60) ||
+            raw[14] != bcd(address % 75))
+            return;
+        size_t offset = raw[15] == 1 ? 16 : raw[15] == 2 ? 24 : 0;
+        if (offset && isVolumeDescriptor(raw + offset)) dataOffset_ = offset;
+    }
+    bool readRaw(uint64_t block, uint32_t count, uint8_t *out) {
+        const uint32_t piece = 64;
+        std::vector<uint8_t> raw(size_t(std::min(count, piece)) * CDIO_CD_FRAMESIZE_RAW);
+        for (uint32_t done = 0; done < count;) {
+            uint32_t n = std::min(count - done, piece);
+            if (!readWhole(binFd_, raw.data(), size_t(n) * CDIO_CD_FRAMESIZE_RAW,
+                           off_t((block + done) * CDIO_CD_FRAMESIZE_RAW)))
+                return false;
+            for (uint32_t i = 0; i < n; i++)
+                std::memcpy(out + size_t(done + i) * SECTOR_BYTES,
+                            raw.data() + size_t(i) * CDIO_CD_FRAMESIZE_RAW + dataOffset_,
+                            SECTOR_BYTES);
+            done += n;
+        }
+        return true;
+    }
+
     int fd_;
     bool device_;
+    size_t dataOffset_ = 0; // nonzero: raw sectors read from the BIN, their data there
     CdIo_t *cdio_ = nullptr;
     int binFd_ = -1;
     struct stat bin_ {};

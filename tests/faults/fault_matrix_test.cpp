@@ -1,6 +1,6 @@
-// The fault matrix: every disk call of an installation, failed by every
-// kind of fault, and for a disk error each answer of the critical-error
-// box. Each case checks the boxes in order (the critical-error box with its
+// The fault matrix: every disk call of an installation, from a CD-ROM
+// folder and from a BIN/CUE image, failed by every kind of fault, and for a disk error each answer
+// of the critical-error box. Each case checks the boxes in order (the critical-error box with its
 // drive and reason, the error box of the step, the final box), the exit
 // status, what \KELD holds and the drive and directory put back.
 //
@@ -17,6 +17,8 @@
 
 #include "platform/dosfs/faults.h"
 #include "tests/faults/fault_fixture.h"
+#include "tests/support/bin_cue_builder.h"
+#include "tests/support/iso_builder.h"
 
 namespace {
 
@@ -150,9 +152,12 @@ std::vector<Case> allCases() {
 const uint16_t KEY_LETTER_A = 0x1E61;
 const uint16_t KEY_LETTER_R = 0x1372;
 
-class FaultMatrix : public ProgramRun, public testing::WithParamInterface<Case> {};
+class FaultMatrix : public ProgramRun, public testing::WithParamInterface<Case> {
+  protected:
+    void check();
+};
 
-TEST_P(FaultMatrix, BoxesOutcomeAndDisk) {
+void FaultMatrix::check() {
     const Step &step = *GetParam().step;
     const Kind &kind = *GetParam().kind;
     Answer answer = GetParam().answer;
@@ -188,6 +193,30 @@ TEST_P(FaultMatrix, BoxesOutcomeAndDisk) {
     EXPECT_EQ(installer_test::readFile(source + "/B.TXT"), b);
 }
 
+TEST_P(FaultMatrix, BoxesOutcomeAndDisk) {
+    check();
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryCall, FaultMatrix, testing::ValuesIn(allCases()), caseName);
+
+// The same over a CD-ROM that is a BIN/CUE image of E's tree (XA sectors,
+// an audio track after the data track), read sector by sector.
+class FaultMatrixBinCue : public FaultMatrix {
+  protected:
+    void SetUp() override {
+        FaultMatrix::SetUp();
+        std::string iso = e + ".iso", error;
+        ASSERT_TRUE(iso_test::buildImage(e, iso, {}, &error)) << error;
+        std::string cue =
+            iso_test::writeBinCue(iso, e + "-disc", {iso_test::SectorFormat::Mode2Form1, true});
+        ASSERT_TRUE(vpc::mapDrive('E', cue, vpc::DriveKind::CdRom, &error)) << error;
+    }
+};
+
+TEST_P(FaultMatrixBinCue, BoxesOutcomeAndDisk) {
+    check();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, FaultMatrixBinCue, testing::ValuesIn(allCases()), caseName);
 
 } // namespace

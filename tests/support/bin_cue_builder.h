@@ -31,6 +31,7 @@ struct BinCue {
     SectorFormat format = SectorFormat::Mode1Raw;
     bool audioAfter = false;     // an audio track of audioSectors after the data track
     uint32_t audioSectors = 300; // four seconds
+    bool headers = true;         // false: sync and header left zero, as some rips have them
 };
 
 const uint32_t RAW_SECTOR = 2352;
@@ -52,7 +53,7 @@ inline std::string sectorHeader(uint32_t lsn, uint8_t mode) {
 }
 
 // The ISO's blocks as sectors of format.
-inline std::string trackBytes(const std::string &iso, SectorFormat format) {
+inline std::string trackBytes(const std::string &iso, SectorFormat format, bool headers = true) {
     if (format == SectorFormat::Cooked) return iso;
     std::string out;
     uint32_t sectors = uint32_t(iso.size() / USER_DATA);
@@ -60,7 +61,8 @@ inline std::string trackBytes(const std::string &iso, SectorFormat format) {
     for (uint32_t i = 0; i < sectors; i++) {
         std::string data = iso.substr(size_t(i) * USER_DATA, USER_DATA);
         if (format == SectorFormat::Mode1Raw) {
-            out += sectorHeader(i, 1) + data + std::string(4 + 8 + 276, '\0');
+            std::string header = headers ? sectorHeader(i, 1) : std::string(16, '\0');
+            out += header + data + std::string(4 + 8 + 276, '\0');
             continue;
         }
         // File 0, channel 0, submode data (08h), the last sector of the
@@ -96,7 +98,7 @@ inline std::string writeBinCue(const std::string &iso, const std::string &base,
     std::ifstream in(iso, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
     uint32_t sectors = uint32_t(bytes.size() / USER_DATA);
-    std::string bin = trackBytes(bytes, form.format);
+    std::string bin = trackBytes(bytes, form.format, form.headers);
     if (form.audioAfter) bin += std::string(size_t(form.audioSectors) * RAW_SECTOR, '\0');
     std::ofstream(base + ".bin", std::ios::binary) << bin;
     std::string name = base.substr(base.rfind('/') + 1) + ".bin";

@@ -28,6 +28,8 @@ void PrintTo(const Form &f, std::ostream *os) {
 
 const Form FORMS[] = {
     {"Mode1Raw", {SectorFormat::Mode1Raw, false}},
+    // Read sector by sector through libcdio, not from the BIN in pieces.
+    {"Mode1RawWithoutHeaders", {SectorFormat::Mode1Raw, false, 300, false}},
     {"Mode1RawThenAudio", {SectorFormat::Mode1Raw, true}},
     {"Mode2Form1ThenAudio", {SectorFormat::Mode2Form1, true}},
     {"Cooked", {SectorFormat::Cooked, false}},
