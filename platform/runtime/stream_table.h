@@ -31,6 +31,7 @@ struct Stream {
     uint32_t size; // bytes of the record's buffer (platform/api/transfer.h)
     uint32_t pos;  // next byte of buffer to deliver (reading)
     uint32_t len;  // bytes held in buffer
+    uint32_t at;   // the file's position as DOS has it, modulo 2^32
 };
 
 extern Stream streamTable[KELD_STREAM_COUNT];

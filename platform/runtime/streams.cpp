@@ -5,6 +5,8 @@
 // bytes: so a copy makes no more DOS calls than its chunks. A stream's
 // first transfer of a sector or more goes straight to DOS as well, so that
 // a file that fits one read or one write never passes through the buffer.
+// After that first transfer, where the buffer's size is a power of two,
+// the buffer's transfers end at multiples of it in the file.
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
 #include "platform/api/transfer.h"
@@ -44,12 +46,26 @@ uint32_t directPiece(const Stream *s, size_t n) {
     return n > most ? most : uint32_t(n);
 }
 
+// The most bytes the buffer takes in one DOS transfer from the file's
+// position now. Where the buffer's size is a power of two of at least a
+// page (the host's), each transfer after a stream's first ends at a
+// multiple of it, so that the host's page cache reads and writes whole
+// pages: a buffer that began mid-page after a first chunk of 10240 bytes
+// made every transfer touch one page more and the file system handle
+// partial pages (a quarter more system time for a large copy). Elsewhere
+// (a DOS build's FE00h) it takes the whole buffer.
+uint32_t bufferRoom(const Stream *s) {
+    bool aligns = s->size >= 4096 && (s->size & (s->size - 1)) == 0;
+    return aligns ? s->size - (s->at & (s->size - 1)) : s->size;
+}
+
 // Writes out what the buffer holds; false (and the error state) when DOS
 // failed or took fewer bytes than given, as on a full disk.
 bool flush(Stream *s) {
     if (s->len == 0) return true;
     uint32_t done = 0;
     int16_t err = streamBufferDrain(s->handle, slotOf(s), s->len, &done);
+    s->at += done;
     bool ok = err == 0 && done == s->len;
     s->len = 0;
     if (!ok) s->error = 1;
@@ -79,6 +95,7 @@ size_t readDirect(Stream *s, uint8_t *dst, size_t n) {
             break;
         }
         got += done;
+        s->at += done;
         if (done < ask) s->ended = 1;
     }
     return got;
@@ -99,11 +116,13 @@ bool refill(Stream *s) {
     uint32_t done = 0;
     s->pos = 0;
     s->len = 0;
-    if (streamBufferFill(s->handle, slotOf(s), s->size, &done) != 0) {
+    uint32_t ask = bufferRoom(s);
+    if (streamBufferFill(s->handle, slotOf(s), ask, &done) != 0) {
         s->error = 1;
         return false;
     }
-    if (done < s->size) s->ended = 1;
+    s->at += done;
+    if (done < ask) s->ended = 1;
     s->len = done;
     return done != 0;
 }
@@ -133,6 +152,7 @@ Stream *streamOpen(const char *path, const char *mode) {
     s->error = 0;
     s->ended = 0;
     s->used = 0;
+    s->at = 0;
     s->handle = handle;
     s->size = streamBufferBytes(slot);
     s->pos = 0;
@@ -181,17 +201,19 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
                 s->error = 1;
                 return 0;
             }
+            s->at += n;
             put += n;
         }
         return size == 0 ? 0 : want / size;
     }
     for (size_t put = 0; put < want;) {
-        size_t n = s->size - s->len;
+        uint32_t room = bufferRoom(s); // the buffer starts at the file's position
+        size_t n = room - s->len;
         if (n > want - put) n = want - put;
         streamBufferPut(slotOf(s), s->len, src + put, uint32_t(n));
         s->len += uint32_t(n);
         put += n;
-        if (s->len == s->size && !flush(s)) return 0;
+        if (s->len == room && !flush(s)) return 0;
     }
     return size == 0 ? 0 : want / size;
 }

@@ -1,6 +1,6 @@
 // The whole installer over a hard disk C (started from C:\GAMES) and a
-// CD-ROM E whose \KELDINST holds A.DAT (70000 bytes: three reads and two
-// writes at the DOS level, through the stream buffers) and B.TXT (100
+// CD-ROM E whose \KELDINST holds A.DAT (a little less than a stream
+// buffer: two reads and two writes at the DOS level) and B.TXT (100
 // bytes: two reads, one write). The user answers Y, E and Enter; the boxes
 // that follow are scripted from what the test expects and noted as they
 // show, so that a missing, extra or different box fails the test.
@@ -28,11 +28,13 @@ namespace fs = std::filesystem;
 
 const long ABSENT = -1;
 const size_t CHUNK = 10240; // the copy's reads
-// A.DAT is a stream buffer and a little more: the source is read twice
+// A.DAT is a little less than a stream buffer: the source is read twice
 // (its first chunk straight through, then the rest into the buffer, short:
 // the end), and the target is written twice (the first chunk straight
-// through, then the rest at the close).
-const size_t A_SIZE = KELD_STREAM_BUFFER + (CHUNK - KELD_STREAM_BUFFER % CHUNK) / 2;
+// through, then the rest at the close). Where the buffer's transfers end
+// at multiples of its size, the rest of a file larger than a buffer would
+// take one transfer more.
+const size_t A_SIZE = KELD_STREAM_BUFFER - CHUNK / 2;
 // What reached \KELD\A.DAT when its second read or its second write
 // failed: the first chunk.
 const long A_WHOLE_CHUNKS = long(CHUNK);

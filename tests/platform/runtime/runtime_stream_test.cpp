@@ -2,6 +2,7 @@
 // of file and error states, and failures that must not pass as success.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,9 +66,11 @@ long copyLikeTheInstaller(const char *dst, const char *src, std::vector<size_t> 
 }
 
 // Each case also counts the DOS reads: the first chunk goes straight to
-// the caller, the rest once per buffer's worth; a read that comes up short
-// is the end of the file, so DOS is asked once more only when what follows
-// the first chunk is a whole number of buffers.
+// the caller, then the buffer takes what is left up to its own size in the
+// file (so that every later read starts at a multiple of it), then a
+// buffer's worth at a time; a read that comes up short is the end of the
+// file, so DOS is asked once more only when the file ends at such a
+// multiple.
 TEST_F(Streams, RoundTripsOfManySizes) {
     struct Case {
         size_t size;
@@ -80,11 +83,13 @@ TEST_F(Streams, RoundTripsOfManySizes) {
         {4000, {4000}, 1},
         {10240, {10240, 0}, 2},
         {10241, {10240, 1}, 2},
-        // A buffer's worth, and a chunk across the buffer's end.
-        {BUFFER, chunkReads(BUFFER), 2},
-        {BUFFER + 512, chunkReads(BUFFER + 512), 2},
+        // Less than a buffer, a buffer's worth, and a chunk across the
+        // buffer's end.
+        {BUFFER - 512, chunkReads(BUFFER - 512), 2},
+        {BUFFER, chunkReads(BUFFER), 3},
+        {BUFFER + 512, chunkReads(BUFFER + 512), 3},
         {CHUNK + BUFFER, chunkReads(CHUNK + BUFFER), 3},
-        {3 * BUFFER + 1, {}, 4},
+        {3 * BUFFER + 1, {}, 5},
     };
     for (const Case &c : cases) {
         std::string data = bytesOf(c.size, uint32_t(c.size));
@@ -98,6 +103,21 @@ TEST_F(Streams, RoundTripsOfManySizes) {
         }
         EXPECT_TRUE(readHost(c_ + "/DST.BIN") == data) << "contents differ, size " << c.size;
     }
+}
+
+// A copy's writes end at multiples of the buffer's size in the file after
+// the first chunk, which goes straight through: the third write of a copy
+// that fails leaves exactly one buffer's worth in the file, not a chunk
+// and a buffer's worth.
+TEST_F(Streams, WritesEndAtMultiplesOfTheBuffer) {
+    std::string data = bytesOf(3 * BUFFER, 5);
+    ASSERT_TRUE(vpc::injectFault(vpc::FaultOp::Write, 3, vpc::FaultKind::WriteError));
+    Stream *out = streamOpen("C:\\OUT.BIN", "wb");
+    ASSERT_NE(out, nullptr);
+    for (size_t put = 0; put < data.size() && !streamError(out); put += CHUNK)
+        streamWrite(data.data() + put, 1, std::min(CHUNK, data.size() - put), out);
+    EXPECT_NE(streamClose(out), 0);
+    EXPECT_EQ(readHost(c_ + "/OUT.BIN"), data.substr(0, BUFFER));
 }
 
 TEST_F(Streams, LargeAndOddTransfersInOneCall) {
