@@ -2,17 +2,26 @@
 // 32 KiB chunks), both timed inside the emulator by timer counter 0, in
 // turns that alternate within one emulator session: 20 files of 1 MiB and
 // 500 files of 4 KB, from a CD-ROM folder to the hard disk, and 500 empty
-// files for the installer's own work per file. Each session
-// first runs DOSCALLS.COM, the time the platform adds to a DOS call.
+// files for the installer's own work per file. Each session first runs
+// DOSCALLS.COM (the time the platform adds to a DOS call, and the stream
+// plan the installer chooses on that machine) and PERFILE.COM (the steps
+// of the installer's work per file).
 //
-//   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--cycles=CYCLES] [--dosbox] [--dosbox-only]
+//   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--cycles=LIST] [--emulators=LIST]
+//                                [--install=FILE]
 //
-// Runs the project's DOSBox (the emulators package of tests/dosbox); with
-// --dosbox also the dosbox program found on the PATH, headless, and with
-// --dosbox-only that alone. Both at fixed CYCLES a millisecond (default
-// 20000; "max" for as fast as the host goes, whose times vary with the
-// host's load). Prints the median times of TURNS turns (default 5) and
-// their ratio for each tree.
+// Three emulators, each at fixed cycles a millisecond (LIST, default
+// 20000,3000; "max" for as fast as the host goes, whose times vary with
+// the host's load):
+//   dosbox    the project's DOSBox (the emulators package of tests/dosbox);
+//   dosbox-x  DOSBox-X of the same package (its dosboxXNode core);
+//   debian    the dosbox program on the PATH (Debian's 0.74), headless.
+// --emulators takes a comma-separated subset (default all three). TURNS
+// (default 5) turns each; the medians and their ratio are printed for each
+// emulator, cycle setting and tree, and at the end as one table. --install
+// times another INSTALL.COM (an older build, say) with this build's
+// helpers. Programs come from BUILD_DIR/dos; status 2 when one is missing
+// or the dosbox program is not there.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -21,14 +30,30 @@ const { execFileSync, spawn } = require("child_process");
 const { bytes } = require("../tests/dosbox/lib/pattern");
 
 const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const a = args.find((x) => x.startsWith(`--${name}=`));
+  return a ? a.slice(name.length + 3) : fallback;
+};
 const build = path.resolve(args.find((a) => !a.startsWith("--") && !/^\d+$/.test(a)) || "build");
 const turns = Number(args.find((a) => /^\d+$/.test(a)) || 5);
-const nativeOnly = args.includes("--dosbox-only");
-const native = nativeOnly || args.includes("--dosbox");
-const cyclesArg = args.find((a) => a.startsWith("--cycles="));
-const cyclesValue = cyclesArg ? cyclesArg.slice("--cycles=".length) : "20000";
-const cycles = cyclesValue === "max" ? "max" : `fixed ${cyclesValue}`;
+const cycleSettings = option("cycles", "20000,3000").split(",").map((c) => (c === "max" ? "max" : `fixed ${c}`));
+const EMULATORS = {
+  dosbox: "DOSBox (emulators, WebAssembly)",
+  "dosbox-x": "DOSBox-X (emulators, dosboxXNode)",
+  debian: "dosbox (Debian)",
+};
+const emulators = option("emulators", Object.keys(EMULATORS).join(",")).split(",");
+const installFile = option("install", null);
 const RUN_TIMEOUT_MS = 20 * 60 * 1000;
+// DOSBox-X of the emulators package now and then fails inside on a loaded
+// machine: a session that did so is run again, this many times at most.
+const DOSBOX_X_TRIES = 4;
+
+for (const e of emulators)
+  if (!EMULATORS[e]) {
+    console.error(`dos_copy_bench: no emulator "${e}" (${Object.keys(EMULATORS).join(", ")})`);
+    process.exit(2);
+  }
 
 // The two DOS programs, assembled for this run.
 function assemble(tmp) {
@@ -42,12 +67,20 @@ function assemble(tmp) {
 }
 
 const trees = [
-  { name: "20 files of 1 MiB", count: 20, size: 1 << 20 },
-  { name: "500 files of 4 KB", count: 500, size: 4000 },
+  { name: "20 files of 1 MiB", short: "20 x 1 MiB", count: 20, size: 1 << 20 },
+  { name: "500 files of 4 KB", short: "500 x 4 KB", count: 500, size: 4000 },
   // No data to move, so no time charged for it: the difference is the
-  // installer's own work between its DOS calls.
-  { name: "500 empty files", count: 500, size: 0 },
+  // installer's own work between its DOS calls. DOSBox-X of the emulators
+  // package fails inside (its WebAssembly traps) once some 60 empty files
+  // have been copied from its CD-ROM folder: there the files hold one byte.
+  { name: "500 empty files", short: "500 empty", count: 500, size: 0, xName: "500 files of 1 byte", xShort: "500 x 1 byte", xSize: 1 },
 ];
+
+// The tree as an emulator gets it.
+function treeFor(emulator, tree) {
+  if (emulator !== "dosbox-x" || tree.xSize === undefined) return tree;
+  return { ...tree, name: tree.xName, short: tree.xShort, size: tree.xSize };
+}
 
 function treeFiles(tree) {
   const files = {};
@@ -56,12 +89,17 @@ function treeFiles(tree) {
 }
 
 // RUN.BAT: the bare loop and the installer in turns, their times appended
-// to E:\TIMES.TXT, the copies removed after each.
-function batch() {
-  const lines = ["@echo off", "D:\\DOSCALLS.COM > E:\\CALLS.TXT", "D:\\PERFILE.COM > E:\\STEPS.TXT"];
+// to E:\TIMES.TXT, the copies removed after each. DOSBox-X's DEL asks
+// before it removes *.* unless told /Q, which DOSBox's does not know; and
+// PERFILE.COM brings that DOSBox-X down (its WebAssembly fails inside), so
+// there it is left out.
+function batch(emulator) {
+  const x = emulator === "dosbox-x";
+  const del = x ? "del /q" : "del";
+  const lines = ["@echo off", "D:\\DOSCALLS.COM > E:\\CALLS.TXT", x ? "echo. > E:\\STEPS.TXT" : "D:\\PERFILE.COM > E:\\STEPS.TXT"];
   for (let i = 0; i < turns; i++) {
-    lines.push("D:\\BARECOPY.COM >> E:\\TIMES.TXT", "del C:\\BARE\\*.* > NUL", "rd C:\\BARE");
-    lines.push("D:\\FEEDER.COM >> E:\\TIMES.TXT", "del C:\\KELD\\*.* > NUL", "rd C:\\KELD");
+    lines.push("D:\\BARECOPY.COM >> E:\\TIMES.TXT", `${del} C:\\BARE\\*.* > NUL`, "rd C:\\BARE");
+    lines.push("D:\\FEEDER.COM >> E:\\TIMES.TXT", `${del} C:\\KELD\\*.* > NUL`, "rd C:\\KELD");
   }
   lines.push("echo end > E:\\DONE.TXT");
   return lines.join("\r\n") + "\r\n";
@@ -74,7 +112,7 @@ function median(values) {
 }
 
 // The times of TIMES.TXT: { bare: [µs...], install: [µs...] }, and the
-// lines of DOSCALLS.COM.
+// lines of DOSCALLS.COM and PERFILE.COM.
 function parseTimes(text, calls, steps) {
   const times = { bare: [], install: [], calls: calls.trim().split(/\r?\n/), steps: steps.trim().split(/\r?\n/) };
   for (const line of text.split(/\r?\n/)) {
@@ -84,10 +122,10 @@ function parseTimes(text, calls, steps) {
   return times;
 }
 
-async function runWasm(tree, programs, installCom) {
+async function runPackage(emulator, cycles, tree, programs) {
   const { Session } = require("../tests/dosbox/lib/session");
-  const d = { ...treeFiles(tree), ...programs, "INSTALL.COM": installCom };
-  const session = await Session.start({ c: {}, d }, batch(), { cycles });
+  const d = { ...treeFiles(tree), ...programs };
+  const session = await Session.start({ c: {}, d }, batch(emulator), { cycles, dosboxX: emulator === "dosbox-x" });
   try {
     if ((await session.waitForFile("e/DONE.TXT", RUN_TIMEOUT_MS)) === null) throw new Error("the turns did not end in time");
     const read = async (name) => (await session.read(`e/${name}`)).toString();
@@ -97,60 +135,114 @@ async function runWasm(tree, programs, installCom) {
   }
 }
 
-function runNative(tree, programs, installCom) {
+// One session of the package's emulator in a child process of its own, so
+// that a DOSBox-X that fails inside takes only that session with it.
+function runChild(emulator, cycles, tree, programsDir) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [__filename, "--session", emulator, cycles, tree.name, programsDir, String(turns)],
+      { stdio: ["ignore", "pipe", "pipe"] });
+    let out = "";
+    let err = "";
+    child.stdout.on("data", (b) => (out += b));
+    child.stderr.on("data", (b) => (err += b));
+    child.on("error", reject);
+    child.on("close", (status) => {
+      if (status === 0) resolve(JSON.parse(out));
+      else reject(new Error(`${emulator} session ended with status ${status}: ${err.trim().split("\n").pop().slice(0, 200)}`));
+    });
+  });
+}
+
+function runDebian(cycles, tree, programs) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "keld-dosbench-"));
-  try {
-    for (const letter of ["c", "d", "e"]) fs.mkdirSync(path.join(tmp, letter));
-    for (const [name, b] of Object.entries(treeFiles(tree))) {
-      fs.mkdirSync(path.join(tmp, "d", path.dirname(name)), { recursive: true });
-      fs.writeFileSync(path.join(tmp, "d", name), b);
-    }
-    for (const [name, b] of Object.entries(programs)) fs.writeFileSync(path.join(tmp, "d", name), b);
-    fs.writeFileSync(path.join(tmp, "d", "INSTALL.COM"), installCom);
-    fs.writeFileSync(path.join(tmp, "e", "RUN.BAT"), batch());
-    const conf = [
-      "[sdl]", "output=surface", "[dosbox]", "machine=svga_s3", "[cpu]", "core=normal", `cycles=${cycles}`,
-      "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false", "[dos]", "keyboardlayout=none",
-      "[autoexec]", "@echo off", `mount c "${tmp}/c"`, `mount d "${tmp}/d" -t cdrom`, `mount e "${tmp}/e"`,
-      "c:", "call E:\\RUN.BAT", "exit", "",
-    ].join("\n");
-    const confFile = path.join(tmp, "bench.conf");
-    fs.writeFileSync(confFile, conf);
-    return new Promise((resolve, reject) => {
-      const child = spawn("dosbox", ["-conf", confFile, "-noconsole"], {
-        env: { ...process.env, SDL_VIDEODRIVER: "dummy", SDL_AUDIODRIVER: "dummy", HOME: tmp },
-        stdio: "ignore",
-      });
-      const timer = setTimeout(() => child.kill(), RUN_TIMEOUT_MS);
-      child.on("error", reject);
-      child.on("close", () => {
-        clearTimeout(timer);
-        const done = path.join(tmp, "e", "DONE.TXT");
-        if (!fs.existsSync(done)) return reject(new Error("dosbox ended before the turns did"));
+  const cleanUp = () => fs.rmSync(tmp, { recursive: true, force: true });
+  for (const letter of ["c", "d", "e"]) fs.mkdirSync(path.join(tmp, letter));
+  for (const [name, b] of Object.entries({ ...treeFiles(tree), ...programs })) {
+    fs.mkdirSync(path.join(tmp, "d", path.dirname(name)), { recursive: true });
+    fs.writeFileSync(path.join(tmp, "d", name), b);
+  }
+  fs.writeFileSync(path.join(tmp, "e", "RUN.BAT"), batch("debian"));
+  const conf = [
+    "[sdl]", "output=surface", "[dosbox]", "machine=svga_s3", "[cpu]", "core=normal", `cycles=${cycles}`,
+    "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false", "[dos]", "keyboardlayout=none",
+    "[autoexec]", "@echo off", `mount c "${tmp}/c"`, `mount d "${tmp}/d" -t cdrom`, `mount e "${tmp}/e"`,
+    "c:", "call E:\\RUN.BAT", "exit", "",
+  ].join("\n");
+  const confFile = path.join(tmp, "bench.conf");
+  fs.writeFileSync(confFile, conf);
+  return new Promise((resolve, reject) => {
+    const child = spawn("dosbox", ["-conf", confFile, "-noconsole"], {
+      env: { ...process.env, SDL_VIDEODRIVER: "dummy", SDL_AUDIODRIVER: "dummy", HOME: tmp },
+      stdio: "ignore",
+    });
+    const timer = setTimeout(() => child.kill(), RUN_TIMEOUT_MS);
+    child.on("error", (e) => {
+      cleanUp();
+      reject(e);
+    });
+    child.on("close", () => {
+      clearTimeout(timer);
+      try {
+        if (!fs.existsSync(path.join(tmp, "e", "DONE.TXT"))) throw new Error("dosbox ended before the turns did");
         const read = (name) => fs.readFileSync(path.join(tmp, "e", name)).toString();
         resolve(parseTimes(read("TIMES.TXT"), read("CALLS.TXT"), read("STEPS.TXT")));
-      });
+      } catch (e) {
+        reject(e);
+      } finally {
+        cleanUp();
+      }
     });
-  } finally {
-    // Removed once the promise has settled: see below.
-    process.once("exit", () => fs.rmSync(tmp, { recursive: true, force: true }));
+  });
+}
+
+async function run(emulator, cycles, tree, programs, programsDir) {
+  if (emulator === "debian") return runDebian(cycles, tree, programs);
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await runChild(emulator, cycles, tree, programsDir);
+    } catch (e) {
+      if (emulator !== "dosbox-x" || attempt >= DOSBOX_X_TRIES) throw e;
+      console.log(`  (${EMULATORS[emulator]}, ${tree.name}: ${e.message}; run again)`);
+    }
   }
 }
 
-function report(emulator, tree, times) {
+// One line for a session, and its row of the table.
+function report(emulator, cycles, tree, times) {
   if (times.bare.length !== turns || times.install.length !== turns)
     throw new Error(`${emulator}, ${tree.name}: ${times.bare.length} bare and ${times.install.length} installer times of ${turns} turns`);
   const bare = median(times.bare) / 1000;
   const install = median(times.install) / 1000;
-  const all = (v) => v.map((t) => (t / 1000).toFixed(0)).join(" ");
-  const figure = tree.size === 0
-    ? `the installer's own work ${((install - bare) * 1000 / tree.count).toFixed(0)} µs a file`
-    : `ratio ${(install / bare).toFixed(2)}`;
-  console.log(`${emulator}, ${tree.name}: INSTALL.COM ${install.toFixed(1)} ms, bare loop ${bare.toFixed(1)} ms, ` +
-    `${figure}  (turns, ms: installer ${all(times.install)}; bare ${all(times.bare)})`);
-  // The platform's calls once; the steps per file where there are 500.
-  if (tree === trees[0]) for (const line of times.calls) console.log(`  DOSCALLS.COM: ${line}`);
-  else if (tree === trees[1]) for (const line of times.steps) console.log(`  PERFILE.COM: ${line}`);
+  const all = (v) => v.map((t) => (t / 1000).toFixed(1)).join(" ");
+  const perFile = ((install - bare) * 1000) / tree.count; // µs
+  const perMs = /^fixed (\d+)$/.exec(cycles);
+  const row = { emulator, cycles, tree: tree.short, install, bare, ratio: install / bare };
+  let figure;
+  if (tree.size <= 1) {
+    figure = `the installer's own work ${perFile.toFixed(0)} µs a file`;
+    if (perMs) {
+      row.cyclesPerFile = (perFile * Number(perMs[1])) / 1000;
+      figure += ` (${row.cyclesPerFile.toFixed(0)} cycles)`;
+    }
+  } else figure = `ratio ${row.ratio.toFixed(2)}`;
+  console.log(`${EMULATORS[emulator]}, cycles=${cycles}, ${tree.name}: INSTALL.COM ${install.toFixed(1)} ms, ` +
+    `bare loop ${bare.toFixed(1)} ms, ${figure}  (turns, ms: installer ${all(times.install)}; bare ${all(times.bare)})`);
+  // The platform's calls and plan once; the steps per file where there are 500.
+  if (tree.name === trees[0].name) for (const line of times.calls) console.log(`  DOSCALLS.COM: ${line}`);
+  else if (tree.name === trees[1].name) for (const line of times.steps) if (line.trim()) console.log(`  PERFILE.COM: ${line}`);
+  return row;
+}
+
+function table(rows) {
+  console.log("");
+  console.log("| emulator | cycles | tree | INSTALL.COM ms | bare loop ms | × bare loop | own work a file |");
+  console.log("|---|---|---|---|---|---|---|");
+  for (const r of rows) {
+    const own = r.cyclesPerFile === undefined ? "" : `${r.cyclesPerFile.toFixed(0)} cycles`;
+    const ratio = r.bare >= 0.05 ? r.ratio.toFixed(2) : "-";
+    console.log(`| ${EMULATORS[r.emulator]} | ${r.cycles.replace("fixed ", "")} | ${r.tree} | ${r.install.toFixed(1)} | ` +
+      `${r.bare.toFixed(1)} | ${ratio} | ${own} |`);
+  }
 }
 
 async function main() {
@@ -162,34 +254,54 @@ async function main() {
     }
     return fs.readFileSync(file);
   };
-  const installCom = programFile("INSTALL.COM");
-  if (native) {
+  if (installFile && !fs.existsSync(installFile)) {
+    console.error(`dos_copy_bench: no ${installFile}`);
+    process.exit(2);
+  }
+  const installCom = installFile ? fs.readFileSync(installFile) : programFile("INSTALL.COM");
+  if (emulators.includes("debian")) {
     try {
       execFileSync("dosbox", ["-version"], { stdio: "ignore" });
     } catch (e) {
-      console.error("dos_copy_bench: --dosbox needs Debian's dosbox on the PATH (bash scripts/setup.sh --dos)");
+      console.error("dos_copy_bench: Debian's dosbox is not on the PATH (bash scripts/setup.sh --dos), " +
+        "or leave it out: --emulators=dosbox,dosbox-x");
       process.exit(2);
     }
   }
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "keld-dosbench-asm-"));
-  let programs;
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "keld-dosbench-programs-"));
   try {
-    programs = assemble(tmp);
+    const programs = assemble(tmp);
+    for (const name of ["DOSCALLS.COM", "PERFILE.COM"]) programs[name] = programFile(name);
+    programs["INSTALL.COM"] = installCom;
+    // The package's sessions run in child processes that read them here.
+    for (const [name, b] of Object.entries(programs)) fs.writeFileSync(path.join(tmp, name), b);
+    console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
+    // One session at a time: DOSBox-X fails inside more often on a loaded
+    // machine.
+    const rows = [];
+    for (const emulator of emulators)
+      for (const cycles of cycleSettings)
+        for (const tree of trees.map((t) => treeFor(emulator, t)))
+          rows.push(report(emulator, cycles, tree, await run(emulator, cycles, tree, programs, tmp)));
+    table(rows);
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
-  for (const name of ["DOSCALLS.COM", "PERFILE.COM"]) programs[name] = programFile(name);
-  console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
-  if (!nativeOnly)
-    for (const tree of trees) report(`DOSBox (emulators, WebAssembly, cycles=${cycles})`, tree, await runWasm(tree, programs, installCom));
-  if (native)
-    for (const tree of trees)
-      report(`dosbox (${execFileSync("dosbox", ["-version"]).toString().match(/version [^,]*/)}, cycles=${cycles})`, tree,
-        await runNative(tree, programs, installCom));
   process.exit(0);
 }
 
-main().catch((e) => {
+// A session of the package's emulator, as the child process of runChild:
+// its times as JSON on standard output.
+async function session() {
+  const [emulator, cycles, treeName, dir] = args.slice(1);
+  const tree = trees.map((t) => treeFor(emulator, t)).find((t) => t.name === treeName);
+  const programs = {};
+  for (const name of fs.readdirSync(dir)) programs[name] = fs.readFileSync(path.join(dir, name));
+  process.stdout.write(JSON.stringify(await runPackage(emulator, cycles, tree, programs)));
+  process.exit(0);
+}
+
+(args[0] === "--session" ? session() : main()).catch((e) => {
   console.error(e.stack || String(e));
   process.exit(1);
 });

@@ -2,16 +2,24 @@
 // 2000 calls of get drive (19h) and of a write of no bytes to NUL (40h)
 // through the platform's functions, and the same calls as bare
 // instructions, by timer counter 0 set to the rate generator; prints the
-// microseconds per call of each and what the platform adds.
+// microseconds per call of each and what the platform adds. Then the
+// stream buffers' plan as the installer would choose it here, with the
+// times it was chosen from.
 #include "bench/dos/pit_clock.h"
 #include "platform/api/bios.h"
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
+#include "platform/dos/calls.h"
 
 namespace {
 
 const uint16_t CALLS = 2000;
 const uint16_t STDOUT = 1;
+
+void print(const char *text) {
+    uint16_t done = 0;
+    dosWrite(STDOUT, text, uint16_t(strLength(text)), &done);
+}
 
 void say(const char *what, uint32_t platformNs, uint32_t bareNs) {
     char text[100];
@@ -52,5 +60,25 @@ extern "C" [[noreturn]] void programMain(void) {
     t2 = clockNow();
     say("write", nsPerRound(t1 - t0, CALLS), nsPerRound(t2 - t1, CALLS));
     dosClose(nul);
+
+    // The rounds of stream_buffers.cpp's measures, each a chunk's worth.
+    const uint32_t ROUNDS = 2;
+    const StreamChoice &c = streamChoice();
+    char text[160];
+    if (!c.measured) {
+        formatText(text, sizeof text, "stream plan: buffers of %lu bytes, not measured\r\n",
+                   (unsigned long)c.bufferBytes);
+    } else {
+        formatText(text, sizeof text,
+                   "stream plan: a chunk moved by string moves %lu ns, by XMS %lu ns, "
+                   "written to NUL %lu ns: buffers of %lu bytes, moves by %s\r\n",
+                   (unsigned long)nsPerRound(c.cpuMove, ROUNDS),
+                   (unsigned long)nsPerRound(c.xmsMove, ROUNDS),
+                   (unsigned long)nsPerRound(c.dosWrite, ROUNDS), (unsigned long)c.bufferBytes,
+                   c.bufferBytes == 0 ? "none"
+                   : c.byXms          ? "XMS"
+                                      : "string moves");
+    }
+    print(text);
     exitProgram(0);
 }

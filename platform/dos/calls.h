@@ -51,6 +51,19 @@ const uint16_t STUB_FRAME_MARK = 0xC4E1;
 int16_t dosReadFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done);
 int16_t dosWriteFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done);
 
+// The stream buffers' plan (stream_buffers.cpp) and what it was chosen
+// from: timer counts of PROBE_ROUNDS block moves of a chunk by string
+// moves and by the XMS driver (0 without one), and of as many DOS writes
+// of a chunk to NUL; measured false when the buffers were too small for
+// the choice.
+struct StreamChoice {
+    bool measured;
+    bool byXms;
+    uint32_t bufferBytes; // each; 0: straight to DOS
+    uint32_t cpuMove, xmsMove, dosWrite;
+};
+const StreamChoice &streamChoice();
+
 // A near handler of the program, told from a far vector by its value.
 bool isProgramHandler(InterruptHandler handler);
 

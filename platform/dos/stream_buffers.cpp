@@ -4,7 +4,16 @@
 // the stream records, each at most FE00h bytes (one DOS call, a whole
 // number of sectors). With less than a sector's worth each, the streams
 // have none and go straight to DOS.
+//
+// Buffers large enough for a chunk are a choice, made once from what the
+// PC itself shows on its timer: through them a copy makes one DOS call per
+// buffer's worth each way but moves every byte twice in memory (into the
+// caller's chunk and out of it); without them each chunk is one DOS read
+// and one DOS write straight between DOS and the chunk, with no byte
+// moved on the way. The moves go by the XMS driver's block move where
+// there is one and it is the quicker, else by string moves.
 #include "platform/api/bios.h"
+#include "platform/api/dos.h"
 #include "platform/api/transfer.h"
 #include "platform/dos/calls.h"
 #include "platform/runtime/stream_table.h"
@@ -16,32 +25,19 @@ const uint16_t SECTOR_PARAGRAPHS = 0x20;
 const uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 const uint16_t PSP_MEMORY_TOP = 0x0002; // the first paragraph past the program's memory
 
+// The transfer the choice is measured with: the installer's chunk
+// (installer/copy.h), and the rounds of each measure.
+const uint16_t PROBE_BYTES = 10240;
+const uint16_t PROBE_ROUNDS = 2;
+
 struct BufferPlan {
     bool planned;
-    uint16_t paragraphs; // of each buffer
+    uint16_t paragraphs; // of each buffer; 0: the streams go straight to DOS
     uint16_t firstSegment;
+    uint32_t xmsEntry; // the XMS driver (segment high, offset low); 0: moves by the CPU
+    StreamChoice measured;
 };
-BufferPlan plan = {false, 0, 0};
-
-const BufferPlan &bufferPlan() {
-    if (!plan.planned) {
-        uint16_t seg = programSegment();
-        uint16_t top = peekWord(seg, PSP_MEMORY_TOP);
-        uint16_t first = uint16_t(seg + SEGMENT_PARAGRAPHS);
-        uint16_t each = top > first ? uint16_t((top - first) / KELD_STREAM_COUNT) : 0;
-        if (each > BUFFER_MAX_PARAGRAPHS) each = BUFFER_MAX_PARAGRAPHS;
-        each = uint16_t(each - each % SECTOR_PARAGRAPHS);
-        plan.paragraphs = each;
-        plan.firstSegment = first;
-        plan.planned = true;
-    }
-    return plan;
-}
-
-uint16_t segmentOf(int16_t slot) {
-    const BufferPlan &p = bufferPlan();
-    return uint16_t(p.firstSegment + uint16_t(slot) * p.paragraphs);
-}
+BufferPlan plan = {false, 0, 0, 0, {}};
 
 uint32_t offsetOf(const void *p) {
     return uint32_t(reinterpret_cast<uintptr_t>(p));
@@ -66,7 +62,160 @@ void farMove(uint16_t seg, uint32_t farOff, uint32_t nearOff, uint32_t n, bool i
     }
 }
 
+// The XMS driver's block move (function 0Bh): handle 0 on both sides, so
+// that source and destination are real-mode segment:offset addresses. An
+// even length only, as the driver requires.
+struct [[gnu::packed]] XmsMove {
+    uint32_t length;
+    uint16_t sourceHandle;
+    uint32_t source; // segment high, offset low
+    uint16_t targetHandle;
+    uint32_t target;
+};
+XmsMove xmsBlock;
+uint32_t xmsCallEntry; // a global: the far call must not name a stack slot
+
+bool xmsMove(uint32_t length, uint32_t source, uint32_t target) {
+    xmsBlock = XmsMove{length, 0, source, 0, target};
+    xmsCallEntry = plan.xmsEntry;
+    uint32_t ax = 0x0B00;
+    uint32_t si = offsetOf(&xmsBlock);
+    // The driver may use the upper halves of the 32-bit registers: every
+    // one is given up but EBP, kept on the stack.
+    asm volatile("pushl %%ebp\n\tpushw %%es\n\tlcallw *%[entry]\n\tpopw %%es\n\tpopl %%ebp"
+                 : "+a"(ax), "+S"(si)
+                 : [entry] "m"(xmsCallEntry)
+                 : "ebx", "ecx", "edx", "edi", "cc", "memory");
+    return uint16_t(ax) == 1;
+}
+
+// The XMS driver's entry (interrupt 2Fh, 4300h and 4310h); 0 without one.
+uint32_t findXms() {
+    uint32_t ax = 0x4300;
+    asm volatile("int $0x2F" : "+a"(ax) : : "ebx", "ecx", "edx", "cc", "memory");
+    if (uint8_t(ax) != 0x80) return 0;
+    uint32_t bx = 0, es = 0;
+    ax = 0x4310;
+    asm volatile("pushw %%es\n\tint $0x2F\n\tmovw %%es, %w[es]\n\tpopw %%es"
+                 : "+a"(ax), "=b"(bx), [es] "=d"(es)
+                 :
+                 : "ecx", "cc", "memory");
+    return (es & 0xFFFF) << 16 | (bx & 0xFFFF);
+}
+
+// Timer counter 0 as it stands, latched: it counts down from its period
+// and starts again, by one a clock in the rate generator's mode and by two
+// in the BIOS's square wave. Left as it is: a step measured is far shorter
+// than a period of either mode (27 ms at the least, at the BIOS's rate),
+// and the two modes differ by a factor that the comparison cancels.
+uint16_t timerCount() {
+    disableInterrupts();
+    outPort(0x43, 0x00);
+    uint16_t lo = inPort(0x40);
+    uint16_t hi = inPort(0x40);
+    enableInterrupts();
+    return uint16_t(lo | hi << 8);
+}
+
+enum ProbeStep { PROBE_CPU_MOVE, PROBE_XMS_MOVE, PROBE_DOS_WRITE };
+
+// The timer counts of PROBE_ROUNDS steps of one kind, each a chunk's worth
+// from the program's segment into the first buffer, or from it to NUL.
+uint32_t probe(ProbeStep step, uint16_t seg, uint16_t nul) {
+    uint32_t counts = 0;
+    for (uint16_t i = 0; i < PROBE_ROUNDS; i++) {
+        uint16_t done = 0;
+        uint16_t start = timerCount();
+        if (step == PROBE_CPU_MOVE)
+            farMove(seg, 0, 0, PROBE_BYTES, true);
+        else if (step == PROBE_XMS_MOVE)
+            xmsMove(PROBE_BYTES, uint32_t(programSegment()) << 16, uint32_t(seg) << 16);
+        else
+            dosWriteFar(nul, seg, PROBE_BYTES, &done);
+        counts += uint16_t(start - timerCount());
+    }
+    return counts;
+}
+
+// Measures a DOS call and a block move of a chunk, and chooses: buffers
+// when the calls they save cost more than the moves they add. Per buffer's
+// worth B each way, chunks of c: without buffers 2B/c calls; with them 2
+// calls and 2B/c moves. So no buffers when call * (B - c) < move * B.
+void choose(BufferPlan &p) {
+    uint32_t bytes = uint32_t(p.paragraphs) * 16;
+    uint16_t nul = 0;
+    if (bytes < PROBE_BYTES || dosOpen("NUL", 1, &nul) != 0) return;
+    uint32_t move = probe(PROBE_CPU_MOVE, p.firstSegment, nul);
+    p.measured.cpuMove = move;
+    uint32_t xms = findXms();
+    if (xms != 0) {
+        p.xmsEntry = xms;
+        uint32_t byXms = probe(PROBE_XMS_MOVE, p.firstSegment, nul);
+        p.measured.xmsMove = byXms;
+        if (byXms < move)
+            move = byXms;
+        else
+            p.xmsEntry = 0;
+    }
+    uint32_t call = probe(PROBE_DOS_WRITE, p.firstSegment, nul);
+    p.measured.dosWrite = call;
+    p.measured.measured = true;
+    dosClose(nul);
+    if (uint64_t(call) * (bytes - PROBE_BYTES) < uint64_t(move) * bytes) {
+        p.paragraphs = 0;
+        p.xmsEntry = 0;
+    }
+}
+
+const BufferPlan &bufferPlan() {
+    if (!plan.planned) {
+        uint16_t seg = programSegment();
+        uint16_t top = peekWord(seg, PSP_MEMORY_TOP);
+        uint16_t first = uint16_t(seg + SEGMENT_PARAGRAPHS);
+        uint16_t each = top > first ? uint16_t((top - first) / KELD_STREAM_COUNT) : 0;
+        if (each > BUFFER_MAX_PARAGRAPHS) each = BUFFER_MAX_PARAGRAPHS;
+        each = uint16_t(each - each % SECTOR_PARAGRAPHS);
+        plan.paragraphs = each;
+        plan.firstSegment = first;
+        plan.planned = true;
+        choose(plan);
+    }
+    return plan;
+}
+
+uint16_t segmentOf(int16_t slot) {
+    const BufferPlan &p = bufferPlan();
+    return uint16_t(p.firstSegment + uint16_t(slot) * p.paragraphs);
+}
+
+// Moves n bytes between the caller's memory and a buffer: the even part
+// by the XMS driver where the plan has it, the rest (and all of it should
+// the driver fail) by string moves.
+void move(int16_t slot, uint32_t at, const void *nearPtr, uint32_t n, bool intoFar) {
+    uint16_t seg = segmentOf(slot);
+    uint32_t nearOff = offsetOf(nearPtr);
+    uint32_t even = n & ~1u;
+    if (plan.xmsEntry != 0 && even != 0) {
+        uint32_t nearAddr = uint32_t(programSegment()) << 16 | nearOff;
+        uint32_t farAddr = uint32_t(seg) << 16 | at;
+        if (xmsMove(even, intoFar ? nearAddr : farAddr, intoFar ? farAddr : nearAddr)) {
+            at += even;
+            nearOff += even;
+            n -= even;
+        }
+    }
+    if (n != 0) farMove(seg, at, nearOff, n, intoFar);
+}
+
 } // namespace
+
+const StreamChoice &streamChoice() {
+    StreamChoice &c = plan.measured;
+    const BufferPlan &p = bufferPlan();
+    c.bufferBytes = uint32_t(p.paragraphs) * 16;
+    c.byXms = p.xmsEntry != 0;
+    return c;
+}
 
 uint32_t streamBufferBytes(int16_t) {
     return uint32_t(bufferPlan().paragraphs) * 16;
@@ -87,9 +236,9 @@ int16_t streamBufferDrain(uint16_t handle, int16_t slot, uint32_t count, uint32_
 }
 
 void streamBufferGet(int16_t slot, uint32_t at, void *dst, uint32_t n) {
-    farMove(segmentOf(slot), at, offsetOf(dst), n, false);
+    move(slot, at, dst, n, false);
 }
 
 void streamBufferPut(int16_t slot, uint32_t at, const void *src, uint32_t n) {
-    farMove(segmentOf(slot), at, offsetOf(src), n, true);
+    move(slot, at, src, n, true);
 }

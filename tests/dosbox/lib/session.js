@@ -68,9 +68,10 @@ class Session {
   // smallC, drive C an empty 1.44 MB disk image instead (its files not
   // readable here); cdImage, the bytes of an ISO 9660 image as drive D;
   // machine, DOSBox's machine type ("cga"; default a VGA); cpu, a CPU
-  // older than the 386 ("8086", "286"), which takes DOSBox-X; cycles,
-  // DOSBox's cycles setting ("fixed 20000"; default as fast as it goes).
-  static async start(drives, batch, { smallC = false, cdImage = null, machine = "svga_s3", cpu = null, cycles = "max" } = {}) {
+  // older than the 386 ("8086", "286"), which takes DOSBox-X; dosboxX,
+  // DOSBox-X for any CPU (its normal core); cycles, DOSBox's cycles
+  // setting ("fixed 20000"; default as fast as it goes).
+  static async start(drives, batch, { smallC = false, cdImage = null, machine = "svga_s3", cpu = null, dosboxX = false, cycles = "max" } = {}) {
     const files = [];
     for (const [letter, tree] of Object.entries(drives))
       for (const [name, bytes] of Object.entries(tree))
@@ -84,14 +85,14 @@ class Session {
         files.push({ path: `${letter}/.keep`, contents: new Uint8Array(0) });
     const conf = [
       "[dosbox]", `machine=${machine}`,
-      "[cpu]", `cycles=${cycles}`, ...(cpu ? [`cputype=${cpu}`, "core=normal"] : []),
+      "[cpu]", `cycles=${cycles}`, ...(cpu ? [`cputype=${cpu}`] : []), ...(cpu || dosboxX ? ["core=normal"] : []),
       "[dos]", "keyboardlayout=none",
       "[autoexec]", "@echo off",
       smallC ? "imgmount c small.img -t floppy" : "mount c c",
       cdImage ? "imgmount d cd.iso -t iso" : "mount d d -t cdrom",
       "mount e e", "c:", "call E:\\RUN.BAT", "",
     ].join("\n");
-    const start = cpu ? emulators.dosboxXNode : emulators.dosboxNode;
+    const start = cpu || dosboxX ? emulators.dosboxXNode : emulators.dosboxNode;
     const ci = await start.call(emulators, [{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...files]);
     return new Session(ci);
   }
