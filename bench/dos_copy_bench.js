@@ -47,7 +47,7 @@ const installFile = option("install", null);
 const RUN_TIMEOUT_MS = 20 * 60 * 1000;
 // DOSBox-X of the emulators package now and then fails inside on a loaded
 // machine: a session that did so is run again, this many times at most.
-const DOSBOX_X_TRIES = 4;
+const DOSBOX_X_TRIES = 6;
 
 for (const e of emulators)
   if (!EMULATORS[e]) {
@@ -122,14 +122,14 @@ function parseTimes(text, calls, steps) {
   return times;
 }
 
-async function runPackage(emulator, cycles, tree, programs) {
+async function runPackage(emulator, cycles, tree, programs, deliver) {
   const { Session } = require("../tests/dosbox/lib/session");
   const d = { ...treeFiles(tree), ...programs };
   const session = await Session.start({ c: {}, d }, batch(emulator), { cycles, dosboxX: emulator === "dosbox-x" });
   try {
     if ((await session.waitForFile("e/DONE.TXT", RUN_TIMEOUT_MS)) === null) throw new Error("the turns did not end in time");
     const read = async (name) => (await session.read(`e/${name}`)).toString();
-    return parseTimes(await read("TIMES.TXT"), await read("CALLS.TXT"), await read("STEPS.TXT"));
+    deliver(parseTimes(await read("TIMES.TXT"), await read("CALLS.TXT"), await read("STEPS.TXT")));
   } finally {
     await session.stop();
   }
@@ -146,8 +146,11 @@ function runChild(emulator, cycles, tree, programsDir) {
     child.stdout.on("data", (b) => (out += b));
     child.stderr.on("data", (b) => (err += b));
     child.on("error", reject);
+    // The times come out before the emulator stops, which is where this
+    // DOSBox-X fails inside now and then: a whole line of them counts.
     child.on("close", (status) => {
-      if (status === 0) resolve(JSON.parse(out));
+      const line = out.split("\n").find((l) => l.startsWith("{") && l.endsWith("}"));
+      if (line) resolve(JSON.parse(line));
       else reject(new Error(`${emulator} session ended with status ${status}: ${err.trim().split("\n").pop().slice(0, 200)}`));
     });
   });
@@ -233,11 +236,17 @@ function report(emulator, cycles, tree, times) {
   return row;
 }
 
+let failures = 0;
+
 function table(rows) {
   console.log("");
   console.log("| emulator | cycles | tree | INSTALL.COM ms | bare loop ms | × bare loop | own work a file |");
   console.log("|---|---|---|---|---|---|---|");
   for (const r of rows) {
+    if (r.failed) {
+      console.log(`| ${EMULATORS[r.emulator]} | ${r.cycles.replace("fixed ", "")} | ${r.tree} | failed | | | |`);
+      continue;
+    }
     const own = r.cyclesPerFile === undefined ? "" : `${r.cyclesPerFile.toFixed(0)} cycles`;
     const ratio = r.bare >= 0.05 ? r.ratio.toFixed(2) : "-";
     console.log(`| ${EMULATORS[r.emulator]} | ${r.cycles.replace("fixed ", "")} | ${r.tree} | ${r.install.toFixed(1)} | ` +
@@ -278,16 +287,25 @@ async function main() {
     console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
     // One session at a time: DOSBox-X fails inside more often on a loaded
     // machine.
+    // A session that failed every try has a row that says so, and the
+    // status is 1.
     const rows = [];
     for (const emulator of emulators)
       for (const cycles of cycleSettings)
-        for (const tree of trees.map((t) => treeFor(emulator, t)))
-          rows.push(report(emulator, cycles, tree, await run(emulator, cycles, tree, programs, tmp)));
+        for (const tree of trees.map((t) => treeFor(emulator, t))) {
+          try {
+            rows.push(report(emulator, cycles, tree, await run(emulator, cycles, tree, programs, tmp)));
+          } catch (e) {
+            console.log(`${EMULATORS[emulator]}, cycles=${cycles}, ${tree.name}: failed: ${e.message.split("\n")[0].slice(0, 200)}`);
+            rows.push({ emulator, cycles, tree: tree.short, failed: true });
+            failures++;
+          }
+        }
     table(rows);
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
-  process.exit(0);
+  process.exit(failures ? 1 : 0);
 }
 
 // A session of the package's emulator, as the child process of runChild:
@@ -297,7 +315,7 @@ async function session() {
   const tree = trees.map((t) => treeFor(emulator, t)).find((t) => t.name === treeName);
   const programs = {};
   for (const name of fs.readdirSync(dir)) programs[name] = fs.readFileSync(path.join(dir, name));
-  process.stdout.write(JSON.stringify(await runPackage(emulator, cycles, tree, programs)));
+  await runPackage(emulator, cycles, tree, programs, (times) => process.stdout.write(JSON.stringify(times) + "\n"));
   process.exit(0);
 }
 

@@ -69,15 +69,16 @@ extern "C" [[noreturn]] void programMain(void) {
         formatText(text, sizeof text, "stream plan: buffers of %lu bytes, not measured\r\n",
                    (unsigned long)c.bufferBytes);
     } else {
-        formatText(text, sizeof text,
-                   "stream plan: a chunk moved by string moves %lu ns, by XMS %lu ns, "
-                   "written to NUL %lu ns: buffers of %lu bytes, moves by %s\r\n",
-                   (unsigned long)nsPerRound(c.cpuMove, ROUNDS),
-                   (unsigned long)nsPerRound(c.xmsMove, ROUNDS),
-                   (unsigned long)nsPerRound(c.dosWrite, ROUNDS), (unsigned long)c.bufferBytes,
-                   c.bufferBytes == 0 ? "none"
-                   : c.byXms          ? "XMS"
-                                      : "string moves");
+        formatText(
+            text, sizeof text,
+            "stream plan: a chunk moved by string moves %lu ns, by XMS %lu ns (0: not timed), "
+            "written to NUL %lu ns: buffers of %lu bytes, moves by %s\r\n",
+            (unsigned long)nsPerRound(c.cpuMove, ROUNDS),
+            (unsigned long)nsPerRound(c.xmsMove, ROUNDS),
+            (unsigned long)nsPerRound(c.dosWrite, ROUNDS), (unsigned long)c.bufferBytes,
+            c.bufferBytes == 0 ? "none"
+            : c.byXms          ? "XMS"
+                               : "string moves");
     }
     print(text);
     exitProgram(0);

@@ -52,10 +52,11 @@ int16_t dosReadFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done
 int16_t dosWriteFar(uint16_t handle, uint16_t seg, uint16_t count, uint16_t *done);
 
 // The stream buffers' plan (stream_buffers.cpp) and what it was chosen
-// from: timer counts of PROBE_ROUNDS block moves of a chunk by string
-// moves and by the XMS driver (0 without one), and of as many DOS writes
-// of a chunk to NUL; measured false when the buffers were too small for
-// the choice.
+// from: timer counts of PROBE_ROUNDS DOS writes of a chunk to NUL, and of
+// as many block moves of a chunk by the XMS driver and by string moves (0
+// for one not timed: no driver, or the driver's moves so quick that string
+// moves were not measured); measured false when the buffers were too small
+// for the choice.
 struct StreamChoice {
     bool measured;
     bool byXms;

@@ -141,24 +141,31 @@ uint32_t probe(ProbeStep step, uint16_t seg, uint16_t nul) {
 // when the calls they save cost more than the moves they add. Per buffer's
 // worth B each way, chunks of c: without buffers 2B/c calls; with them 2
 // calls and 2B/c moves. So no buffers when call * (B - c) < move * B.
+// String moves are not timed when the XMS driver moves a chunk in under a
+// tenth of a call: the moves then cost a small part of the calls they
+// save, and string moves could save no more than that part; on a slow
+// machine their measure is the most of the measuring's cost.
 void choose(BufferPlan &p) {
     uint32_t bytes = uint32_t(p.paragraphs) * 16;
     uint16_t nul = 0;
     if (bytes < PROBE_BYTES || dosOpen("NUL", 1, &nul) != 0) return;
-    uint32_t move = probe(PROBE_CPU_MOVE, p.firstSegment, nul);
-    p.measured.cpuMove = move;
-    uint32_t xms = findXms();
-    if (xms != 0) {
-        p.xmsEntry = xms;
-        uint32_t byXms = probe(PROBE_XMS_MOVE, p.firstSegment, nul);
-        p.measured.xmsMove = byXms;
-        if (byXms < move)
-            move = byXms;
-        else
-            p.xmsEntry = 0;
-    }
     uint32_t call = probe(PROBE_DOS_WRITE, p.firstSegment, nul);
     p.measured.dosWrite = call;
+    uint32_t xms = findXms();
+    uint32_t move = 0;
+    if (xms != 0) {
+        p.xmsEntry = xms;
+        move = probe(PROBE_XMS_MOVE, p.firstSegment, nul);
+        p.measured.xmsMove = move;
+    }
+    if (xms == 0 || move * 10 >= call) {
+        uint32_t byCpu = probe(PROBE_CPU_MOVE, p.firstSegment, nul);
+        p.measured.cpuMove = byCpu;
+        if (xms == 0 || byCpu <= move) {
+            move = byCpu;
+            p.xmsEntry = 0;
+        }
+    }
     p.measured.measured = true;
     dosClose(nul);
     if (uint64_t(call) * (bytes - PROBE_BYTES) < uint64_t(move) * bytes) {
