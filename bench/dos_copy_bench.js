@@ -8,7 +8,7 @@
 // of the installer's work per file).
 //
 //   node bench/dos_copy_bench.js BUILD_DIR [TURNS] [--cycles=LIST] [--emulators=LIST]
-//                                [--install=FILE]
+//                                [--install=FILE] [--variants]
 //
 // Three emulators, each at fixed cycles a millisecond (LIST, default
 // 20000,3000; "max" for as fast as the host goes, whose times vary with
@@ -21,7 +21,11 @@
 // emulator, cycle setting and tree, and at the end as one table. --install
 // times another INSTALL.COM (an older build, say) with this build's
 // helpers. Programs come from BUILD_DIR/dos; status 2 when one is missing
-// or the dosbox program is not there.
+// or the dosbox program is not there. --variants times, instead of
+// INSTALL.COM, variants of the bare loop on 20 files of 1 MiB (smaller
+// chunks; chunks moved by string moves; buffered reads and writes with
+// each chunk moved twice, by string moves or by the XMS driver): how each
+// emulator weighs a DOS call against a move (docs/DOS.md).
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -44,6 +48,16 @@ const EMULATORS = {
 };
 const emulators = option("emulators", Object.keys(EMULATORS).join(",")).split(",");
 const installFile = option("install", null);
+const variantsOnly = args.includes("--variants");
+// The variants: program name, source, nasm definitions, what it does.
+const VARIANTS = [
+  ["C2048.COM", "barecopy.asm", ["-DCHUNK=2048", '-DLABEL="c2048"'], "2048-byte chunks"],
+  ["C10240.COM", "barecopy.asm", ["-DCHUNK=10240", '-DLABEL="c10240"'], "10240-byte chunks, straight"],
+  ["BARECOPY.COM", "barecopy.asm", [], "32 KiB chunks (the bare loop)"],
+  ["M10240.COM", "barecopy.asm", ["-DCHUNK=10240", "-DMOVES=1", '-DLABEL="m10240"'], "10240-byte chunks, each moved once by string moves"],
+  ["GROUP.COM", "groupcopy.asm", ['-DLABEL="group"'], "60 KiB reads and writes, each chunk moved twice by string moves"],
+  ["GROUPXMS.COM", "groupcopy.asm", ["-DXMS", '-DLABEL="groupxms"'], "the same, moved by the XMS driver"],
+];
 const RUN_TIMEOUT_MS = 20 * 60 * 1000;
 // DOSBox-X of the emulators package now and then fails inside on a loaded
 // machine: a session that did so is run again, this many times at most.
@@ -58,9 +72,11 @@ for (const e of emulators)
 // The two DOS programs, assembled for this run.
 function assemble(tmp) {
   const out = {};
-  for (const [name, source] of [["BARECOPY.COM", "barecopy.asm"], ["FEEDER.COM", "feeder.asm"]]) {
+  const programs = [["BARECOPY.COM", "barecopy.asm", []], ["FEEDER.COM", "feeder.asm", []]];
+  if (variantsOnly) programs.push(...VARIANTS);
+  for (const [name, source, defines] of programs) {
     const file = path.join(tmp, name);
-    execFileSync("nasm", ["-f", "bin", "-I", path.join(__dirname, "dos") + "/", "-o", file, path.join(__dirname, "dos", source)]);
+    execFileSync("nasm", ["-f", "bin", ...defines, "-I", path.join(__dirname, "dos") + "/", "-o", file, path.join(__dirname, "dos", source)]);
     out[name] = fs.readFileSync(file);
   }
   return out;
@@ -98,6 +114,10 @@ function batch(emulator) {
   const del = x ? "del /q" : "del";
   const lines = ["@echo off", "D:\\DOSCALLS.COM > E:\\CALLS.TXT", x ? "echo. > E:\\STEPS.TXT" : "D:\\PERFILE.COM > E:\\STEPS.TXT"];
   for (let i = 0; i < turns; i++) {
+    if (variantsOnly) {
+      for (const [name] of VARIANTS) lines.push(`D:\\${name} >> E:\\TIMES.TXT`, `${del} C:\\BARE\\*.* > NUL`, "rd C:\\BARE");
+      continue;
+    }
     lines.push("D:\\BARECOPY.COM >> E:\\TIMES.TXT", `${del} C:\\BARE\\*.* > NUL`, "rd C:\\BARE");
     lines.push("D:\\FEEDER.COM >> E:\\TIMES.TXT", `${del} C:\\KELD\\*.* > NUL`, "rd C:\\KELD");
   }
@@ -114,10 +134,12 @@ function median(values) {
 // The times of TIMES.TXT: { bare: [µs...], install: [µs...] }, and the
 // lines of DOSCALLS.COM and PERFILE.COM.
 function parseTimes(text, calls, steps) {
-  const times = { bare: [], install: [], calls: calls.trim().split(/\r?\n/), steps: steps.trim().split(/\r?\n/) };
+  const times = { bare: [], install: [], calls: calls.trim().split(/\r?\n/), steps: steps.trim().split(/\r?\n/), variants: {} };
   for (const line of text.split(/\r?\n/)) {
-    const m = line.match(/^(bare|install) (\d+)/);
-    if (m) times[m[1]].push(Number(m[2]));
+    const m = line.match(/^(\w+) (\d+)/);
+    if (!m) continue;
+    if (m[1] === "bare" || m[1] === "install") times[m[1]].push(Number(m[2]));
+    (times.variants[m[1]] ||= []).push(Number(m[2]));
   }
   return times;
 }
@@ -139,7 +161,8 @@ async function runPackage(emulator, cycles, tree, programs, deliver) {
 // that a DOSBox-X that fails inside takes only that session with it.
 function runChild(emulator, cycles, tree, programsDir) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [__filename, "--session", emulator, cycles, tree.name, programsDir, String(turns)],
+    const child = spawn(process.execPath,
+      [__filename, "--session", emulator, cycles, tree.name, programsDir, String(turns), ...(variantsOnly ? ["--variants"] : [])],
       { stdio: ["ignore", "pipe", "pipe"] });
     let out = "";
     let err = "";
@@ -285,23 +308,41 @@ async function main() {
     // The package's sessions run in child processes that read them here.
     for (const [name, b] of Object.entries(programs)) fs.writeFileSync(path.join(tmp, name), b);
     console.log(`INSTALL.COM: ${installCom.length} bytes; ${turns} turns each, alternating with the bare loop (32 KiB chunks)`);
-    // One session at a time: DOSBox-X fails inside more often on a loaded
-    // machine.
-    // A session that failed every try has a row that says so, and the
-    // status is 1.
-    const rows = [];
-    for (const emulator of emulators)
-      for (const cycles of cycleSettings)
-        for (const tree of trees.map((t) => treeFor(emulator, t))) {
+    if (variantsOnly) {
+      console.log("| 20 x 1 MiB, median ms | " + emulators.flatMap((e) => cycleSettings.map((c) => `${EMULATORS[e]}, ${c.replace("fixed ", "")}`)).join(" | ") + " |");
+      console.log("|---|" + emulators.flatMap(() => cycleSettings.map(() => "---|")).join(""));
+      const columns = [];
+      for (const emulator of emulators)
+        for (const cycles of cycleSettings) {
           try {
-            rows.push(report(emulator, cycles, tree, await run(emulator, cycles, tree, programs, tmp)));
+            columns.push((await run(emulator, cycles, trees[0], programs, tmp)).variants);
           } catch (e) {
-            console.log(`${EMULATORS[emulator]}, cycles=${cycles}, ${tree.name}: failed: ${e.message.split("\n")[0].slice(0, 200)}`);
-            rows.push({ emulator, cycles, tree: tree.short, failed: true });
-            failures++;
+            columns.push({});
           }
         }
-    table(rows);
+      for (const [name, , defines, what] of VARIANTS) {
+        const label = (defines.find((d) => d.startsWith("-DLABEL=")) || '-DLABEL="bare"').slice(9, -1);
+        console.log(`| ${what} | ` + columns.map((c) => (c[label] ? (median(c[label]) / 1000).toFixed(1) : "failed")).join(" | ") + " |");
+      }
+    } else {
+      // One session at a time: DOSBox-X fails inside more often on a loaded
+      // machine.
+      // A session that failed every try has a row that says so, and the
+      // status is 1.
+      const rows = [];
+      for (const emulator of emulators)
+        for (const cycles of cycleSettings)
+          for (const tree of trees.map((t) => treeFor(emulator, t))) {
+            try {
+              rows.push(report(emulator, cycles, tree, await run(emulator, cycles, tree, programs, tmp)));
+            } catch (e) {
+              console.log(`${EMULATORS[emulator]}, cycles=${cycles}, ${tree.name}: failed: ${e.message.split("\n")[0].slice(0, 200)}`);
+              rows.push({ emulator, cycles, tree: tree.short, failed: true });
+              failures++;
+            }
+          }
+      table(rows);
+    }
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }

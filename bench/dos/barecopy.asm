@@ -1,12 +1,18 @@
 ; The least a DOS program takes to copy the CD's files: every file of
 ; D:\KELDINST to C:\BARE, each read and written in CHUNK-byte pieces with
 ; nothing else on the way. Prints "bare" and the microseconds it took.
+; With -DMOVES=N each chunk is moved N times into the next segment by
+; string moves before its write, and with -DLABEL="name" the line names
+; it: the variants of docs/DOS.md (node bench/dos_copy_bench.js --variants).
 bits 16
 cpu 386
 org 100h
 
 %ifndef CHUNK
 %define CHUNK 32768
+%endif
+%ifndef LABEL
+%define LABEL "bare"
 %endif
 
 start:
@@ -48,6 +54,26 @@ start:
         jc .done
         mov cx, ax
         jcxz .closed
+%ifdef MOVES
+        push cx
+        mov bp, MOVES
+.move:
+        push cx
+        mov si, buffer
+        mov ax, cs
+        add ax, 1000h
+        mov es, ax
+        xor di, di
+        add cx, 3
+        shr cx, 2
+        rep movsd
+        pop cx
+        dec bp
+        jnz .move
+        push cs
+        pop es
+        pop cx
+%endif
         mov bx, [target]
         mov ah, 40h
         int 21h
@@ -85,7 +111,7 @@ appendName:
 
 %include "clock.inc"
 
-label: db "bare ", 0
+label: db LABEL, " ", 0
 pattern: db "D:\KELDINST\*.*", 0
 targetDir: db "C:\BARE", 0
 sourcePath: db "D:\KELDINST\"
