@@ -194,6 +194,21 @@ all.push({
 // so and ends; with the segment and less than a sector for each stream it
 // copies straight through DOS, with a little more through buffers of two
 // sectors each.
+// The stream plan in this DOSBox, as DOSCALLS.COM (the copy benchmark's
+// program) has the platform choose it: a DOS write is charged up to the end
+// of its slice of the emulated millisecond, and the XMS driver moves in the
+// emulator's own code, so the buffers stay and the XMS driver moves.
+all.push({
+  name: "stream buffers kept, moved by XMS",
+  programs: ["DOSCALLS.COM"],
+  command: "D:\\DOSCALLS.COM > E:\\OUT.TXT",
+  status: 0,
+  check: async (s) => {
+    const plan = (await s.read("e/OUT.TXT")).toString().split("\r\n").find((l) => l.startsWith("stream plan:"));
+    return plan && plan.endsWith("buffers of 65024 bytes, moves by XMS") ? [] : [`DOSCALLS.COM wrote "${plan}"`];
+  },
+});
+
 all.push({
   name: "refused below a whole segment",
   programs: ["MEMHOLD.COM", "INSTALL.COM"],
