@@ -27,6 +27,7 @@
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
+#include "platform/host/long_transfers.h"
 #include "platform/host/vpc.h"
 #include "testkit/pattern.h"
 #include "tests/support/harness.h"
@@ -159,6 +160,25 @@ inline int inMountNamespace(const std::function<int()> &body) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// The whole of a DOS file as the streams read it: long reads of 64 KiB
+// until one comes up short; the error, or 0.
+inline int16_t readAllDos(const char *path, std::string *data) {
+    uint16_t h = 0;
+    int16_t err = dosOpen(path, 0, &h);
+    if (err) return err;
+    data->clear();
+    std::string buf(65536, '\0');
+    for (;;) {
+        uint32_t done = 0;
+        err = dosReadLong(h, buf.data(), uint32_t(buf.size()), &done);
+        if (err) break;
+        data->append(buf, 0, done);
+        if (done < buf.size()) break;
+    }
+    dosClose(h);
+    return err;
 }
 
 // Deterministic contents, different for each seed.

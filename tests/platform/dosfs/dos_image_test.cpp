@@ -16,6 +16,7 @@
 namespace {
 
 using dos_test::DosTest;
+using dos_test::readAllDos;
 namespace fs = std::filesystem;
 
 const uint8_t RETRY = 1, FAIL = 3;
@@ -55,23 +56,6 @@ class ImageDrive : public DosTest {
             out.push_back(line);
         }
         return out;
-    }
-    // The whole file through open and long reads; "" and the error on failure.
-    int16_t readAll(const char *path, std::string *data) {
-        uint16_t h = 0;
-        int16_t err = dosOpen(path, 0, &h);
-        if (err) return err;
-        data->clear();
-        std::string buf(65536, '\0');
-        for (;;) {
-            uint32_t done = 0;
-            err = dosReadLong(h, buf.data(), uint32_t(buf.size()), &done);
-            if (err) break;
-            data->append(buf, 0, done);
-            if (done < buf.size()) break;
-        }
-        dosClose(h);
-        return err;
     }
     void expectCritical(size_t n, uint16_t code, bool write) {
         ASSERT_GE(critical_.calls.size(), n);
@@ -113,7 +97,7 @@ TEST_F(ImageDrive, FilesReadAsOnTheHost) {
         std::string host = name;
         std::replace(host.begin(), host.end(), '\\', '/');
         std::string data;
-        EXPECT_EQ(readAll((std::string("E:\\KELDINST\\") + name).c_str(), &data), 0);
+        EXPECT_EQ(readAllDos((std::string("E:\\KELDINST\\") + name).c_str(), &data), 0);
         EXPECT_EQ(data, readHost(tree_ + "/KELDINST/" + host));
     }
     // 16-bit reads in 10240-byte pieces, as the file copy makes them.
@@ -189,7 +173,7 @@ TEST_F(ImageDrive, DamageIsAReadFault) {
     critical_.calls.clear();
     critical_.answers = {FAIL};
     std::string whole;
-    EXPECT_EQ(readAll("E:\\KELDINST\\BIG.BIN", &whole), DOSERR_FAIL_ON_INT24);
+    EXPECT_EQ(readAllDos("E:\\KELDINST\\BIG.BIN", &whole), DOSERR_FAIL_ON_INT24);
     expectCritical(1, READ_FAULT, false);
     // The directories, which lie before the cut, read as before.
     critical_.answers = {};
@@ -252,7 +236,7 @@ TEST_F(ImageDrive, AnOpenFileKeepsItsDiscOrFails) {
         EXPECT_EQ(dosClose(h), 0);
         critical_.answers = {};
         std::string whole;
-        EXPECT_EQ(readAll("E:\\KELDINST\\BIG.BIN", &whole), 0);
+        EXPECT_EQ(readAllDos("E:\\KELDINST\\BIG.BIN", &whole), 0);
         EXPECT_EQ(whole, after);
     }
 }
@@ -308,7 +292,7 @@ TEST_F(ImageDrive, ANameWithAZeroByteStaysInvisible) {
                                                     "TENK.BIN 01 10240",
                                                 }));
         std::string data;
-        EXPECT_EQ(readAll("E:\\KELDINST\\README.TXT", &data), 0);
+        EXPECT_EQ(readAllDos("E:\\KELDINST\\README.TXT", &data), 0);
         EXPECT_EQ(data, "Read me.\r\n");
         uint16_t h = 0;
         EXPECT_EQ(dosOpen("E:\\KELDINST\\X", 0, &h), DOSERR_FILE_NOT_FOUND);

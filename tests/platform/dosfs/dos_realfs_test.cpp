@@ -30,6 +30,7 @@ namespace {
 using dos_test::bytesOf;
 using dos_test::DosTest;
 using dos_test::inMountNamespace;
+using dos_test::readAllDos;
 using dos_test::readDos;
 namespace fs = std::filesystem;
 
@@ -247,25 +248,6 @@ TEST_F(RealFileSystem, ASecondMountWithTheSameRootInodeIsAnotherDisc) {
     if (status == 78) GTEST_SKIP() << "tmpfs roots here are not all one inode";
     EXPECT_EQ(status, 0) << "10: the first disc unread, 11: the second disc unseen, "
                             "12: a critical error, 2x: a host call failed";
-}
-
-// The whole of a DOS file as the streams read it: long reads of 64 KiB
-// until one comes up short; the error, or 0.
-int16_t readAllDos(const char *path, std::string *data) {
-    uint16_t h = 0;
-    int16_t err = dosOpen(path, 0, &h);
-    if (err) return err;
-    data->clear();
-    std::string buf(65536, '\0');
-    for (;;) {
-        uint32_t done = 0;
-        err = dosReadLong(h, buf.data(), uint32_t(buf.size()), &done);
-        if (err) break;
-        data->append(buf, 0, done);
-        if (done < buf.size()) break;
-    }
-    dosClose(h);
-    return err;
 }
 
 // The whole of a host file as cat reads it: until a read returns nothing.
