@@ -7,14 +7,13 @@
 #include "frontend/exit_status.h"
 #include "frontend/glyphs.h"
 #include "frontend/picture_file.h"
-#include "screen/screen.h"
 
 namespace frontend {
 
-std::string statusLineText(const vpc::ScreenView &view) {
-    if (screen.statusRow < 1 || screen.statusRow > view.rows) return "";
-    const uint8_t *cell = view.cells + size_t(screen.statusRow - 1) * view.cols * 2;
-    if (cell[0] != ' ' || cell[1] != uint8_t(screen.statusAttr)) return "";
+std::string statusLineText(const vpc::ScreenView &view, vpc::StatusLine line) {
+    if (line.row < 1 || line.row > view.rows) return "";
+    const uint8_t *cell = view.cells + size_t(line.row - 1) * view.cols * 2;
+    if (cell[0] != ' ' || cell[1] != line.attr) return "";
     int first = 0, last = view.cols - 1;
     while (first <= last && cell[first * 2] == ' ')
         first++;
@@ -52,7 +51,7 @@ int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) 
     } catch (const KeysRanOut &) {
         status = EXIT_KEYS_RAN_OUT;
         shot = ScreenCopy::of(vpc::screenView());
-        std::string text = statusLineText(shot.view());
+        std::string text = statusLineText(shot.view(), vpc::statusLine());
         std::fprintf(stderr, "keldinst: the keys ran out; the status line %s\n",
                      text.empty() ? "is empty" : ("reads: " + text).c_str());
     }

@@ -27,10 +27,11 @@ namespace frontend {
 // the drives are mapped already. Reasons for status 2 go to *error.
 int runHeadless(const Options &options, int16_t (*entry)(), std::string *error);
 
-// The text of the status line (the row the screen module uses for it, when
-// it holds a status line: a blank first cell in its attribute), as UTF-8
-// without the blanks around it; empty when the screen shows none.
-std::string statusLineText(const vpc::ScreenView &view);
+// The text of the status line on the screen (line: the row and attribute
+// the program keeps it in; the row holds it when its first cell is a blank
+// in that attribute), as UTF-8 without the blanks around it; empty when
+// the screen shows none.
+std::string statusLineText(const vpc::ScreenView &view, vpc::StatusLine line);
 
 } // namespace frontend
 

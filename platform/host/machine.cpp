@@ -29,6 +29,9 @@ MachineState state;
 // Whether mem has been written since the process began (kept across power
 // cycles, as the memory is).
 bool memoryUsed = false;
+// Where the program keeps its status line (nameStatusLine); the program's,
+// so no power cycle resets it.
+StatusLine (*statusLineSource)() = nullptr;
 const int IDLE_POLLS = 32; // empty polls in a row before the machine sleeps
 
 void defaultCtrlC(Regs *) {
@@ -158,6 +161,14 @@ ScreenView screenView() {
     v.mono = adapterIsMono();
     v.adapter = state.config.adapter;
     return v;
+}
+
+void nameStatusLine(StatusLine (*where)()) {
+    statusLineSource = where;
+}
+
+StatusLine statusLine() {
+    return statusLineSource ? statusLineSource() : StatusLine{};
 }
 
 } // namespace vpc

@@ -100,6 +100,17 @@ uint64_t tickPeriodNs();
 // The screen as the driver's present sees it, read at any time.
 ScreenView screenView();
 
+// The program's status line: its row (from 1) and the attribute of its
+// cells, for a driver that reports what it reads (row 0: the program keeps
+// none). The program's main names where the program keeps it; the name
+// stays for the process, across power cycles.
+struct StatusLine {
+    int16_t row = 0;
+    uint8_t attr = 0;
+};
+void nameStatusLine(StatusLine (*where)());
+StatusLine statusLine();
+
 } // namespace vpc
 
 #endif
