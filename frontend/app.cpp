@@ -104,9 +104,16 @@ int run(int argc, const char *const *argv, int16_t (*entry)()) {
     // limit fails with EFBIG instead of ending the program: the DOS service
     // reports it as a full disk, and the installer says so.
     std::signal(SIGXFSZ, SIG_IGN);
+    vpc::MachineConfig config;
+    config.adapter = options.adapter;
+    config.rows = options.rows;
+    config.cols = 80;
+    config.breakOn = options.breakOn;
+    config.startTicks = options.startTicks;
     if (options.headless) {
         terminal::catchEndingSignals();
-        int status = runHeadless(options, entry, &error);
+        int status =
+            runHeadless(config, {options.keys, options.screenshot, options.when}, entry, &error);
         return error.empty() ? status : fail(error);
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
@@ -114,13 +121,6 @@ int run(int argc, const char *const *argv, int16_t (*entry)()) {
     bool utf8 = localeIsUtf8();
     TermCaps caps;
     if (!TermCaps::load(std::getenv("TERM"), &caps, &error)) return fail(error);
-
-    vpc::MachineConfig config;
-    config.adapter = options.adapter;
-    config.rows = options.rows;
-    config.cols = 80;
-    config.breakOn = options.breakOn;
-    config.startTicks = options.startTicks;
 
     std::fflush(stdout);
     if (!terminal::enter(STDIN_FILENO, STDOUT_FILENO, enterSequence(caps), leaveSequence(caps),

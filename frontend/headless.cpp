@@ -25,23 +25,17 @@ std::string statusLineText(const vpc::ScreenView &view, vpc::StatusLine line) {
     return text;
 }
 
-int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) {
+int runHeadless(const vpc::MachineConfig &config, const HeadlessRun &run, int16_t (*entry)(),
+                std::string *error) {
     PictureFile picture;
-    if (!options.screenshot.empty()) {
-        if (pcFont(options.adapter, options.rows, error) == nullptr) return EXIT_USAGE;
-        if (!picture.open(options.screenshot, error)) return EXIT_USAGE;
+    if (!run.screenshot.empty()) {
+        if (pcFont(config.adapter, config.rows, error) == nullptr) return EXIT_USAGE;
+        if (!picture.open(run.screenshot, error)) return EXIT_USAGE;
     }
 
-    vpc::MachineConfig config;
-    config.adapter = options.adapter;
-    config.rows = options.rows;
-    config.cols = 80;
-    config.breakOn = options.breakOn;
-    config.startTicks = options.startTicks;
-
-    HeadlessDriver driver(options.keys);
+    HeadlessDriver driver(run.keys);
     vpc::powerOn(config, &driver);
-    if (!options.when.empty()) driver.watchFor(options.when);
+    if (!run.when.empty()) driver.watchFor(run.when);
     int status;
     ScreenCopy shot;
     try {
@@ -56,10 +50,10 @@ int runHeadless(const Options &options, int16_t (*entry)(), std::string *error) 
                      text.empty() ? "is empty" : ("reads: " + text).c_str());
     }
     vpc::powerOff();
-    if (options.screenshot.empty()) return status;
-    if (!options.when.empty()) {
+    if (run.screenshot.empty()) return status;
+    if (!run.when.empty()) {
         if (!driver.sawText()) {
-            std::fprintf(stderr, "keldinst: the screen never showed '%s'\n", options.when.c_str());
+            std::fprintf(stderr, "keldinst: the screen never showed '%s'\n", run.when.c_str());
             return EXIT_TEXT_NOT_SHOWN;
         }
         shot = driver.whenShown();

@@ -17,15 +17,26 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "frontend/exit_status.h"
 #include "frontend/headless_driver.h"
-#include "frontend/options.h"
+#include "frontend/keys.h"
+#include "platform/host/vpc.h"
 
 namespace frontend {
 
-// Runs entry on the virtual PC with the options' keys, adapter and rows;
-// the drives are mapped already. Reasons for status 2 go to *error.
-int runHeadless(const Options &options, int16_t (*entry)(), std::string *error);
+// What an unattended run is given besides the machine.
+struct HeadlessRun {
+    std::vector<KeyEvent> keys; // --keys, the answers to the key waits in turn
+    std::string screenshot;     // --screenshot's file; empty for no picture
+    std::string when;           // --when's text; empty to take the last screen
+};
+
+// Runs entry on a virtual PC of config with the run's keys; the drives are
+// mapped already. Reasons for status 2 go to *error.
+int runHeadless(const vpc::MachineConfig &config, const HeadlessRun &run, int16_t (*entry)(),
+                std::string *error);
 
 // The text of the status line on the screen (line: the row and attribute
 // the program keeps it in; the row holds it when its first cell is a blank
