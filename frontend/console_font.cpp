@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/host/adapters.h"
+
 namespace frontend {
 
 namespace {
@@ -70,8 +72,7 @@ bool readPsfFont(const std::string &path, int lines, ConsoleFont *font, std::str
 }
 
 int pictureCellHeight(vpc::Adapter adapter, int rows) {
-    bool cga = adapter == vpc::Adapter::Cga || adapter == vpc::Adapter::CgaWithEgaMono;
-    return cga || rows > 25 ? 8 : 16;
+    return vpc::adapterInfo(adapter).cellLines == 8 || rows > 25 ? 8 : 16;
 }
 
 const ConsoleFont *pcFont(vpc::Adapter adapter, int rows, std::string *error) {

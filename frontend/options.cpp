@@ -6,28 +6,51 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "frontend/key_names.h"
+#include "platform/host/adapters.h"
 
 namespace frontend {
 
 namespace {
 
-struct AdapterName {
-    const char *name;
-    vpc::Adapter adapter;
-};
-const AdapterName adapterNames[] = {
-    {"mda", vpc::Adapter::Mda},          {"cga", vpc::Adapter::Cga},
-    {"ega", vpc::Adapter::EgaColor},     {"vga", vpc::Adapter::VgaColor},
-    {"ega-mono", vpc::Adapter::EgaMono}, {"vga-mono", vpc::Adapter::VgaMono},
-};
-
-bool isVga(vpc::Adapter a) {
-    return a == vpc::Adapter::VgaColor || a == vpc::Adapter::VgaMono;
+// The names of --adapter in the table's order, "mda, cga, ... or
+// vga-mono"; with markDefault, the default's name followed by " (the
+// default)".
+std::string adapterNameList(bool markDefault) {
+    std::vector<std::string> names;
+    for (const vpc::AdapterInfo &a : vpc::ADAPTERS) {
+        if (a.name == nullptr) continue;
+        std::string name = a.name;
+        if (markDefault && a.adapter == Options().adapter) name += " (the default)";
+        names.push_back(name);
+    }
+    std::string list;
+    for (size_t i = 0; i < names.size(); i++)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return list;
 }
-bool isEga(vpc::Adapter a) {
-    return a == vpc::Adapter::EgaColor || a == vpc::Adapter::EgaMono;
+
+// An option's lines of the usage text: the option, then the text from
+// its column on, in lines of at most 79 characters.
+std::string optionHelp(const std::string &option, const std::string &text) {
+    const size_t column = 19, width = 79;
+    std::string lines, line = "  " + option;
+    line.resize(column, ' ');
+    bool wordsOnLine = false;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (wordsOnLine && line.size() + 1 + word.size() > width) {
+            lines += line + "\n";
+            line = std::string(column, ' ');
+            wordsOnLine = false;
+        }
+        line += (wordsOnLine ? " " : "") + word;
+        wordsOnLine = true;
+    }
+    return lines + line + "\n";
 }
 
 bool parseDrive(const std::string &option, const std::string &value, vpc::DriveKind kind,
@@ -99,12 +122,11 @@ std::string refusal(const char *word, int code) {
 }
 
 bool setAdapter(const std::string &value, Options *options, std::string *error) {
-    for (const AdapterName &a : adapterNames)
-        if (value == a.name) {
-            options->adapter = a.adapter;
-            return true;
-        }
-    *error = "unknown adapter '" + value + "' (mda, cga, ega, vga, ega-mono or vga-mono)";
+    if (const vpc::AdapterInfo *a = vpc::adapterNamed(value.c_str())) {
+        options->adapter = a->adapter;
+        return true;
+    }
+    *error = "unknown adapter '" + value + "' (" + adapterNameList(false) + ")";
     return false;
 }
 
@@ -243,12 +265,9 @@ bool parseOptions(int argc, const char *const *argv, Options *options, std::stri
         *error = std::string("unexpected argument '") + argv[optind] + "' (try --help)";
         return false;
     }
-    if (rowsGiven && options->rows == 43 && !isEga(options->adapter) && !isVga(options->adapter)) {
-        *error = "43 rows need an EGA or VGA adapter";
-        return false;
-    }
-    if (rowsGiven && options->rows == 50 && !isVga(options->adapter)) {
-        *error = "50 rows need a VGA adapter";
+    if (rowsGiven && options->rows > vpc::adapterInfo(options->adapter).maxRows) {
+        *error = options->rows == 43 ? "43 rows need an EGA or VGA adapter"
+                                     : "50 rows need a VGA adapter";
         return false;
     }
     if (!options->screenshot.empty() && !options->headless) {
@@ -276,9 +295,8 @@ std::string usageText() {
            "  --cdrom L=PATH   drive L is a read-only CD-ROM drive: the directory PATH,\n"
            "                   the CD image PATH (ISO, BIN/CUE, TOC or NRG) or the\n"
            "                   drive PATH (/dev/sr0, read without mounting it); a\n"
-           "                   missing or empty one is a drive with no disc\n"
-           "  --adapter A      the video adapter: mda, cga, ega, vga (the default),\n"
-           "                   ega-mono or vga-mono\n"
+           "                   missing or empty one is a drive with no disc\n" +
+           optionHelp("--adapter A", "the video adapter: " + adapterNameList(true)) +
            "  --rows N         text rows: 25 (the default), 43 (EGA, VGA) or 50 (VGA)\n"
            "  --break on|off   DOS's break state at the start (BREAK in CONFIG.SYS):\n"
            "                   on, DOS looks for Ctrl-C at every call; off (the default)\n"

@@ -1,7 +1,7 @@
 // Rendering the text screen.
 #include "frontend/screen_image.h"
 
-#include "frontend/style.h"
+#include "platform/host/adapters.h"
 
 namespace frontend {
 
@@ -16,11 +16,11 @@ struct CellColors {
 
 CellColors colorsOf(uint8_t attr, bool mono) {
     if (!mono) return {uint8_t(attr & 0x0F), uint8_t(attr >> 4 & 0x07), false, false};
-    Style s = styleFor(attr, true, 0);
-    if (s.blank) return {BLACK, BLACK, false, true};
-    uint8_t ink = s.bold ? WHITE : GREY;
-    if (s.reverse) return {BLACK, GREY, false, false};
-    return {ink, BLACK, s.underline, false};
+    vpc::MonoLook look = vpc::monoLook(attr);
+    if (look.blank) return {BLACK, BLACK, false, true};
+    uint8_t ink = look.intense ? WHITE : GREY;
+    if (look.reverse) return {BLACK, GREY, false, false};
+    return {ink, BLACK, look.underline, false};
 }
 
 // Lines from..to (inclusive) of a cell of height lines, clipped to it.
@@ -38,9 +38,6 @@ uint32_t crtcLines(int start, int end, int height) {
     return lineRange(0, end, height) | lineRange(start, height - 1, height);
 }
 
-const int MDA_CELL_LINES = 14;
-const int CGA_CELL_LINES = 8;
-
 } // namespace
 
 uint32_t pcColorRgb(int index) {
@@ -53,19 +50,13 @@ uint32_t pcColorRgb(int index) {
 
 uint32_t cursorScanLines(uint16_t shape, vpc::Adapter adapter, int cellHeight) {
     int start = shape >> 8 & 0x1F, end = shape & 0x1F;
-    switch (adapter) {
-    case vpc::Adapter::Mda:
-    case vpc::Adapter::MdaWithVgaColor: {
+    const vpc::AdapterInfo &card = vpc::adapterInfo(adapter);
+    if (card.cursor == vpc::CursorModel::Crtc) {
         if ((shape >> 13 & 3) == 1) return 0;
-        int below = cellHeight > MDA_CELL_LINES ? (cellHeight - MDA_CELL_LINES) / 2 : 0;
-        return crtcLines(start, end, MDA_CELL_LINES) << below & lineRange(0, cellHeight - 1, 32);
-    }
-    case vpc::Adapter::Cga:
-    case vpc::Adapter::CgaWithEgaMono:
-        if ((shape >> 13 & 3) == 1) return 0;
-        return crtcLines(start, end, CGA_CELL_LINES) & lineRange(0, cellHeight - 1, 32);
-    default:
-        break;
+        // The card's cell in the middle of a taller one of the picture.
+        int lines = card.cellLines;
+        int below = cellHeight > lines ? (cellHeight - lines) / 2 : 0;
+        return crtcLines(start, end, lines) << below & lineRange(0, cellHeight - 1, 32);
     }
     if (shape & 0x2000) return 0;
     if (cellHeight > 8 && end < 8) {

@@ -29,17 +29,12 @@ uint32_t pcColorRgb(int index);
 IndexedImage renderScreen(const vpc::ScreenView &view, const ConsoleFont &font);
 
 // The lines of a picture's cell of cellHeight lines that the cursor
-// covers, bit n for line n (0: none), as the adapter draws the BIOS shape
-// (start line << 8 | end line, what 10h AH=01h stores):
-// - EGA and VGA: the VGA BIOS's cursor emulation, for cells of more than
-//   8 lines a shape within 8 lines scaled to the cell (06h-07h becomes
-//   14-15 of 16), else the lines as given; none when start > end or bit 13
-//   is set.
-// - MDA: the lines of its 14-line cell, drawn a line lower in the 16 of
-//   the picture (the 8x16 glyphs are those of 8x14 with a line above and
-//   below); CGA: the lines of its 8-line cell. Their 6845 shows start >
-//   end as a cursor in two parts (from the top to end, from start to the
-//   bottom) and takes bits 13-14 = 01 for hidden (10 and 11 blink).
+// covers, bit n for line n (0: none), as the adapter's cursor model draws
+// the BIOS shape (start line << 8 | end line, what 10h AH=01h stores;
+// platform/host/adapters.h): the EGA and VGA emulate it in the picture's
+// cell; an MDA and a CGA show the lines of their own cell, an MDA's 14
+// drawn a line lower in the 16 of the picture (the 8x16 glyphs are those
+// of 8x14 with a line above and below).
 uint32_t cursorScanLines(uint16_t shape, vpc::Adapter adapter, int cellHeight);
 
 } // namespace frontend

@@ -1,26 +1,22 @@
 // PC attributes to terminal styles.
 #include "frontend/style.h"
 
+#include "platform/host/adapters.h"
+
 namespace frontend {
 
 namespace {
 
-// What a monochrome display shows: 00h, 08h, 80h and 88h are blank, a
-// light-grey background with a black foreground is reverse video, a blue
-// foreground is underlined; bit 3 is intensity and bit 7 blink.
+// A monochrome display's look of the attribute in the terminal's own
+// colours.
 Style monoStyle(uint8_t attr) {
+    vpc::MonoLook look = vpc::monoLook(attr);
     Style s;
-    s.blink = attr & 0x80;
-    if ((attr & 0x77) == 0x00) {
-        s.blank = true;
-        s.blink = false;
-        return s;
-    }
-    s.bold = attr & 0x08;
-    if ((attr & 0x77) == 0x70)
-        s.reverse = true;
-    else if ((attr & 0x07) == 0x01)
-        s.underline = true;
+    s.blank = look.blank;
+    s.bold = look.intense;
+    s.underline = look.underline;
+    s.reverse = look.reverse;
+    s.blink = look.blink;
     return s;
 }
 

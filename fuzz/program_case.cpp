@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/host/adapters.h"
+
 namespace fuzz {
 
 namespace {
@@ -19,16 +21,15 @@ class Reader {
     size_t at_ = 0;
 };
 
-const vpc::Adapter adapters[8] = {
-    vpc::Adapter::VgaColor,
-    vpc::Adapter::Mda,
-    vpc::Adapter::Cga,
-    vpc::Adapter::EgaColor,
-    vpc::Adapter::EgaMono,
-    vpc::Adapter::VgaMono,
-    vpc::Adapter::CgaWithEgaMono,
-    vpc::Adapter::MdaWithVgaColor,
-};
+// The adapter of a case's three bits: 0 the machine's default, then the
+// table's others in its order (make_seeds.py's ADAPTERS).
+vpc::Adapter adapterOf(int bits) {
+    const vpc::Adapter standard = vpc::MachineConfig().adapter;
+    if (bits == 0) return standard;
+    for (const vpc::AdapterInfo &a : vpc::ADAPTERS)
+        if (a.adapter != standard && --bits == 0) return a.adapter;
+    return standard;
+}
 const uint16_t rowCounts[4] = {25, 25, 43, 50};
 // Enough for everything; the copy buffer and no window; the buffer only
 // just; less than a copy buffer.
@@ -119,16 +120,12 @@ ProgramCase decodeProgramCase(const uint8_t *data, size_t size) {
     ProgramCase c;
 
     uint8_t m = in.byte();
-    c.machine.adapter = adapters[m & 7];
+    c.machine.adapter = adapterOf(m & 7);
     c.machine.rows = rowCounts[(m >> 3) & 3];
     c.machine.cols = 80;
     c.machine.heapBytes = heapSizes[(m >> 5) & 7];
-    // Only EGA and VGA have more than 25 rows.
-    bool tall = c.machine.adapter == vpc::Adapter::EgaColor ||
-                c.machine.adapter == vpc::Adapter::VgaColor ||
-                c.machine.adapter == vpc::Adapter::EgaMono ||
-                c.machine.adapter == vpc::Adapter::VgaMono;
-    if (!tall) c.machine.rows = 25;
+    // Only EGA and VGA have more than 25 rows (either count on either).
+    if (vpc::adapterInfo(c.machine.adapter).maxRows == 25) c.machine.rows = 25;
 
     uint8_t d = in.byte();
     c.cdLetter = letter(d & 7);
@@ -201,9 +198,9 @@ ProgramCase decodeProgramCase(const uint8_t *data, size_t size) {
 
 std::string describe(const ProgramCase &c) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "adapter %d rows %u heap %u; CD %c: HD %c:%s%s; target %d%s%s;",
-                  int(c.machine.adapter), c.machine.rows, c.machine.heapBytes, c.cdLetter,
-                  c.hdLetter, c.startInGames ? " start in \\GAMES" : "",
+    std::snprintf(buf, sizeof buf, "adapter %s rows %u heap %u; CD %c: HD %c:%s%s; target %d%s%s;",
+                  vpc::adapterInfo(c.machine.adapter).id, c.machine.rows, c.machine.heapBytes,
+                  c.cdLetter, c.hdLetter, c.startInGames ? " start in \\GAMES" : "",
                   c.startOnCd ? " start on CD" : "", int(c.target), c.noDisc ? " no disc" : "",
                   c.noSourceDir ? " no \\KELDINST" : "");
     std::string s = buf;

@@ -5,6 +5,7 @@
 // masked since a read that saw a retrace begin) are counted apart.
 #include <cstring>
 
+#include "platform/host/adapters.h"
 #include "platform/host/machine_internal.h"
 #include "platform/host/vpc_probe.h"
 
@@ -23,28 +24,15 @@ VideoState state;
 const int DISPLAY_READS = 3;
 const int FRAME_READS = 5;
 
+const AdapterInfo &card() {
+    return adapterInfo(config().adapter);
+}
 bool hasEgaBios() {
-    Adapter a = config().adapter;
-    return a != Adapter::Mda && a != Adapter::Cga;
+    return card().bios != VideoBios::None;
 }
 // What an EGA/VGA BIOS reports in BH: 0 colour, 1 monochrome.
 uint8_t egaMonoFlag() {
-    Adapter a = config().adapter;
-    return (a == Adapter::EgaMono || a == Adapter::VgaMono || a == Adapter::CgaWithEgaMono) ? 1 : 0;
-}
-uint16_t equipmentVideoBits() {
-    switch (config().adapter) {
-    case Adapter::Mda:
-    case Adapter::EgaMono:
-    case Adapter::VgaMono:
-    case Adapter::MdaWithVgaColor:
-        return 0x30;
-    case Adapter::Cga:
-    case Adapter::CgaWithEgaMono:
-        return 0x20;
-    default:
-        return 0x00; // EGA/VGA with its own BIOS
-    }
+    return card().bios == VideoBios::Mono ? 1 : 0;
 }
 uint16_t rows() {
     return config().rows;
@@ -136,17 +124,17 @@ void teletype(uint8_t ch) {
 } // namespace
 
 bool adapterIsMono() {
-    return equipmentVideoBits() == 0x30;
+    return card().mono;
 }
 
 uint32_t videoBase() {
-    return adapterIsMono() ? 0xB0000 : 0xB8000;
+    return uint32_t(card().videoSegment) << 4;
 }
 
 void videoPowerOn() {
     state = VideoState{};
     bool mono = adapterIsMono();
-    setBdaWord(0x10, uint16_t(0x0001 | equipmentVideoBits())); // a diskette drive, the display
+    setBdaWord(0x10, uint16_t(0x0001 | card().equipmentBits)); // a diskette drive, the display
     mem[0x449] = mono ? 7 : (cols() == 40 ? 1 : 3);
     setBdaWord(0x4A, cols());
     setBdaWord(0x4C, uint16_t(rows() * cols() * 2));

@@ -171,6 +171,17 @@ TEST(Options, HelpNamesTheDefaultsAndCtrlBreak) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
+// The names come from the adapters' table, the default marked, wrapped
+// as the text around them is.
+TEST(Options, HelpListsTheAdaptersOfTheTable) {
+    std::string help = frontend::usageText();
+    const std::string lines =
+        "  --adapter A      the video adapter: mda, cga, ega, vga (the default),\n"
+        "                   ega-mono or vga-mono\n"
+        "  --rows N ";
+    EXPECT_NE(help.find(lines), std::string::npos) << help;
+}
+
 TEST(Mounts, CdAndDvdFileSystemsInTableOrder) {
     char path[] = "/tmp/keld-mounts-XXXXXX";
     int fd = mkstemp(path);
