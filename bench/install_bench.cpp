@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "frontend/headless_driver.h"
-#include "frontend/key_names.h"
+#include "frontend/unattended/headless_driver.h"
+#include "frontend/unattended/key_names.h"
 #include "installer/installer.h"
 #include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "frontend/glyphs.h"
-#include "frontend/renderer.h"
-#include "frontend/style.h"
-#include "frontend/termcaps.h"
+#include "frontend/terminal/glyphs.h"
+#include "frontend/terminal/renderer.h"
+#include "frontend/terminal/style.h"
+#include "frontend/terminal/termcaps.h"
 #include "installer/installer.h"
 #include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"

@@ -1,7 +1,7 @@
 // keldinst's main line.
 #include "frontend/app.h"
 
-#include "frontend/final_screen.h"
+#include "frontend/terminal/final_screen.h"
 
 #include <langinfo.h>
 #include <limits.h>
@@ -17,12 +17,12 @@
 #include <iostream>
 #include <new>
 
-#include "frontend/exit_status.h"
-#include "frontend/headless.h"
 #include "frontend/options.h"
-#include "frontend/termcaps.h"
-#include "frontend/terminal.h"
-#include "frontend/terminal_driver.h"
+#include "frontend/process/exit_status.h"
+#include "frontend/terminal/termcaps.h"
+#include "frontend/terminal/terminal.h"
+#include "frontend/terminal/terminal_driver.h"
+#include "frontend/unattended/headless.h"
 #include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 

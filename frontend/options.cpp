@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "frontend/key_names.h"
+#include "frontend/unattended/key_names.h"
 #include "platform/host/adapters.h"
 
 namespace frontend {

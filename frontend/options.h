@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/keys.h"
+#include "frontend/terminal/keys.h"
 #include "platform/dosfs/drives.h"
 #include "platform/host/vpc.h"
 

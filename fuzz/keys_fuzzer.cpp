@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/keys.h"
+#include "frontend/terminal/keys.h"
 
 namespace {
 

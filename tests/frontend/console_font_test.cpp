@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frontend/console_font.h"
+#include "frontend/pictures/console_font.h"
 #include "tests/frontend/process.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/final_screen.h"
+#include "frontend/terminal/final_screen.h"
 
 namespace {
 

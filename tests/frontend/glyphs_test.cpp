@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "frontend/glyphs.h"
-#include "frontend/termcaps.h"
+#include "frontend/terminal/glyphs.h"
+#include "frontend/terminal/termcaps.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/headless_driver.h"
+#include "frontend/unattended/headless_driver.h"
 #include "tests/frontend/process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/key_names.h"
+#include "frontend/unattended/key_names.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/keys.h"
-#include "frontend/terminal_driver.h"
+#include "frontend/terminal/keys.h"
+#include "frontend/terminal/terminal_driver.h"
 
 namespace {
 

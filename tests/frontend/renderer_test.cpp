@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/renderer.h"
+#include "frontend/terminal/renderer.h"
 #include "tests/frontend/vterm_screen.h"
 
 namespace {

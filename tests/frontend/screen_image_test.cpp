@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/console_font.h"
-#include "frontend/screen_image.h"
+#include "frontend/pictures/console_font.h"
+#include "frontend/pictures/screen_image.h"
 
 namespace {
 

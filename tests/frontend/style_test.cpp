@@ -2,7 +2,7 @@
 // monochrome display.
 #include <gtest/gtest.h>
 
-#include "frontend/style.h"
+#include "frontend/terminal/style.h"
 
 namespace {
 

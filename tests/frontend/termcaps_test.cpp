@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/termcaps.h"
+#include "frontend/terminal/termcaps.h"
 #include "tests/frontend/process.h"
 
 namespace {

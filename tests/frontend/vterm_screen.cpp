@@ -3,7 +3,7 @@
 
 #include <vterm.h>
 
-#include "frontend/glyphs.h"
+#include "frontend/terminal/glyphs.h"
 
 namespace fetest {
 

@@ -2,7 +2,7 @@
 // from a script, in virtual time.
 #include "tests/support/harness.h"
 
-#include "frontend/glyphs.h"
+#include "frontend/terminal/glyphs.h"
 #include "testkit/system_reset.h"
 
 #include <sys/wait.h>
