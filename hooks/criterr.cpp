@@ -9,20 +9,25 @@
 #include "input/keyboard.h"
 #include "platform/api/runtime.h"
 
+// By position: the text of each code at its index.
+static_assert(CRIT_WRITE_PROTECTED == 0 && CRIT_GENERAL_FAILURE == CRITICAL_ERROR_CODES - 1,
+              "a text for each code from 00h to 0Ch");
+static_assert(CRIT_INVALID_DISK_CHANGE >= CRITICAL_ERROR_CODES,
+              "0Fh has no text of its own: it shows CRIT_TEXT_OF_OTHER_CODES");
 const char *const criticalErrorTexts[CRITICAL_ERROR_CODES] = {
-    "Attempted to write to write-protected disk",
-    "Unknown unit (invalid drive number)",
-    "Drive not ready (no diskette or drive door is open)",
-    "Unknown command requested",
-    "Data error (CRC)",
-    "Length of requested structure invalid",
-    "Seek error (move to requested cylinder failed)",
-    "Non-MS-DOS disk",
-    "Sector not found",
-    "Printer out of paper",
-    "Write fault",
-    "Read fault",
-    "General fault",
+    "Attempted to write to write-protected disk",          // CRIT_WRITE_PROTECTED
+    "Unknown unit (invalid drive number)",                 // CRIT_UNKNOWN_UNIT
+    "Drive not ready (no diskette or drive door is open)", // CRIT_NOT_READY
+    "Unknown command requested",                           // CRIT_UNKNOWN_COMMAND
+    "Data error (CRC)",                                    // CRIT_DATA_ERROR
+    "Length of requested structure invalid",               // CRIT_BAD_LENGTH
+    "Seek error (move to requested cylinder failed)",      // CRIT_SEEK_ERROR
+    "Non-MS-DOS disk",                                     // CRIT_NOT_DOS_DISK
+    "Sector not found",                                    // CRIT_SECTOR_NOT_FOUND
+    "Printer out of paper",                                // CRIT_OUT_OF_PAPER
+    "Write fault",                                         // CRIT_WRITE_FAULT
+    "Read fault",                                          // CRIT_READ_FAULT
+    "General fault",                                       // CRIT_GENERAL_FAILURE
 };
 
 const char deviceErrorText[] = "Device error";
@@ -43,9 +48,9 @@ void criticalErrorHandler(Regs *regs) {
         first = deviceErrorText;
     }
     uint8_t code = uint8_t(regs->x.di & 0x00FF);
-    if (code > CRITICAL_ERROR_CODES - 1) code = CRITICAL_ERROR_CODES - 1;
+    uint8_t text = code < CRITICAL_ERROR_CODES ? code : CRIT_TEXT_OF_OTHER_CODES;
     formatText(hooks.criticalMessage, sizeof hooks.criticalMessage, criticalFormat, first,
-               criticalErrorTexts[code]);
+               criticalErrorTexts[text]);
     // The error comes in the middle of the program's work, when keys typed
     // ahead (an Esc or Enter pressed during a long copy) may still wait:
     // the question is answered only by a key pressed once it is shown.

@@ -14,13 +14,20 @@
 #include <stdint.h>
 
 #include "platform/api/bios.h"
+#include "platform/api/critical.h"
 
 struct ColorScheme;
 
-// The second line of the critical-error box, by DOS error code 0-12;
-// higher codes show the last one ("General fault").
+// The second line of the critical-error box: a text for each of the
+// thirteen codes, CRIT_WRITE_PROTECTED (00h) to CRIT_GENERAL_FAILURE (0Ch),
+// at the code's index.
 const int16_t CRITICAL_ERROR_CODES = 13;
 extern const char *const criticalErrorTexts[CRITICAL_ERROR_CODES];
+// The text of every other code: the general failure's ("General fault").
+// So CRIT_INVALID_DISK_CHANGE (0Fh), which came after the thirteen and
+// which the file service raises for a disc changed under an open file,
+// reads as a general fault, as does any code a driver passes past them.
+const uint8_t CRIT_TEXT_OF_OTHER_CODES = CRIT_GENERAL_FAILURE;
 
 // The first line of a disk error is driveErrorText, "Error on drive A:",
 // the letter at index 15 patched with the failing drive (it keeps the last

@@ -25,24 +25,25 @@ enum class FaultOp {
     CurrentDir, // 47h
 };
 
+// The critical errors by the codes of platform/api/critical.h.
 enum class FaultKind {
-    NoMedium,     // critical error 2, drive not ready
-    WriteProtect, // critical error 0
-    ReadError,    // critical error 11, read fault
-    WriteError,   // critical error 10, write fault
+    NoMedium,     // CRIT_NOT_READY
+    WriteProtect, // CRIT_WRITE_PROTECTED
+    ReadError,    // CRIT_READ_FAULT
+    WriteError,   // CRIT_WRITE_FAULT
     DiskFull,     // a write stores nothing (done = 0, no error); elsewhere access denied
     AccessDenied, // error 5, no critical error
-    // The other critical errors a disk's driver may report, by their codes:
-    UnknownUnit,       // 1
-    UnknownCommand,    // 3
-    DataError,         // 4, CRC
-    BadLength,         // 5, length of the request structure
-    SeekError,         // 6
-    NotDosDisk,        // 7, unknown medium
-    SectorNotFound,    // 8, what a kernel passes for a failing BIOS disk call
-    OutOfPaper,        // 9
-    GeneralFailure,    // 12
-    InvalidDiskChange, // 15 (0Fh), past the 0-12 of the older DOS versions
+    // The other critical errors a disk's driver may report:
+    UnknownUnit,       // CRIT_UNKNOWN_UNIT
+    UnknownCommand,    // CRIT_UNKNOWN_COMMAND
+    DataError,         // CRIT_DATA_ERROR
+    BadLength,         // CRIT_BAD_LENGTH
+    SeekError,         // CRIT_SEEK_ERROR
+    NotDosDisk,        // CRIT_NOT_DOS_DISK
+    SectorNotFound,    // CRIT_SECTOR_NOT_FOUND, what a kernel passes for a failing BIOS disk call
+    OutOfPaper,        // CRIT_OUT_OF_PAPER
+    GeneralFailure,    // CRIT_GENERAL_FAILURE
+    InvalidDiskChange, // CRIT_INVALID_DISK_CHANGE
 };
 
 // The nth coming attempt of op (1 = the next one) and the times - 1

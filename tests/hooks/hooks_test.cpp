@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Unknown unit (invalid drive number)"}, // DI high byte ignored
                     MessageCase{0x80, 5, 0x0009, "Device error", "Printer out of paper"},
                     MessageCase{0x80, 0, 0x000B, "Device error", "Read fault"},
+                    // The first code past the thirteen, 0Fh and the last: a general fault.
+                    MessageCase{0x00, 0, 0x000D, "Error on drive A:", "General fault"},
                     MessageCase{0x00, 0, 0x000F, "Error on drive A:", "General fault"},
                     MessageCase{0x00, 1, 0x00FF, "Error on drive B:", "General fault"}));
 
