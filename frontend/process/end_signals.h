@@ -3,7 +3,8 @@
 // removed, so that no half-made file is left, and the disk space a copy
 // reserved ahead of its writes given back. Both kinds of run, in the
 // terminal and unattended, end by these signals through the same handlers
-// (frontend/terminal/terminal.h), which put the terminal back where there is one.
+// (frontend/terminal/terminal.h), which put the terminal back where there
+// is one.
 //
 // The state is global because signal handlers reach it.
 #ifndef FRONTEND_PROCESS_END_SIGNALS_H
