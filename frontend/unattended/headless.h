@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <string>
-
 #include <vector>
 
 #include "frontend/process/exit_status.h"
