@@ -39,7 +39,7 @@
 #include "frontend/unattended/key_names.h"
 #include "installer/installer.h"
 #include "platform/dosfs/drives.h"
-#include "platform/host/vpc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

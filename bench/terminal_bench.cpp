@@ -27,7 +27,7 @@
 #include "frontend/terminal/termcaps.h"
 #include "installer/installer.h"
 #include "platform/dosfs/drives.h"
-#include "platform/host/vpc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "platform/api/bios.h"
-#include "platform/host/vpc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "frontend/terminal/terminal_driver.h"
 #include "frontend/unattended/headless.h"
 #include "platform/dosfs/drives.h"
-#include "platform/host/vpc.h"
+#include "platform/pc/pc.h"
 
 namespace frontend {
 

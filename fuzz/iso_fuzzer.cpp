@@ -31,10 +31,10 @@
 #include "fuzz/still_driver.h"
 #include "platform/api/dos.h"
 #include "platform/dosfs/drives.h"
+#include "platform/dosfs/long_transfers.h"
 #include "platform/dosfs/names.h"
-#include "platform/host/long_transfers.h"
-#include "platform/host/vpc.h"
 #include "platform/iso/iso_image.h"
+#include "platform/pc/pc.h"
 #include "tests/support/bin_cue_builder.h"
 
 namespace {

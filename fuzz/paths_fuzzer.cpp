@@ -33,7 +33,7 @@
 #include "platform/dosfs/drive_table.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/names.h"
-#include "platform/host/vpc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

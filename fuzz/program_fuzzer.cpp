@@ -35,8 +35,8 @@
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
-#include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
+#include "platform/pc/pc.h"
 #include "testkit/system_reset.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "frontend/pictures/picture_file.h"
 #include "frontend/process/exit_status.h"
 #include "frontend/terminal/glyphs.h"
+#include "platform/pc/pc.h"
 
 namespace frontend {
 

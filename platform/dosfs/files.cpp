@@ -17,9 +17,9 @@
 #include "platform/dosfs/disc.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
+#include "platform/dosfs/long_transfers.h"
 #include "platform/dosfs/medium.h"
 #include "platform/dosfs/names.h"
-#include "platform/host/long_transfers.h"
 
 namespace vpc::dosimpl {
 

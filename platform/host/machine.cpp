@@ -4,9 +4,8 @@
 
 #include "platform/api/bios.h"
 #include "platform/api/dos.h"
-#include "platform/api/runtime.h"
-#include "platform/dosfs/drives.h"
 #include "platform/host/machine_internal.h"
+#include "platform/host/vpc_power.h"
 
 namespace vpc {
 namespace detail {
@@ -68,7 +67,7 @@ void waitForInput(WaitReason reason) {
 
 using namespace detail;
 
-void powerOn(const MachineConfig &config, Driver *drv) {
+void machinePowerOn(const MachineConfig &config, Driver *drv) {
     state = MachineState{};
     state.config = config;
     state.driver = drv;
@@ -85,14 +84,11 @@ void powerOn(const MachineConfig &config, Driver *drv) {
     keyboardPowerOn();
     timerPowerOn();
     portsPowerOn();
-    runtimeReset();
-    dosServiceReset();
 }
 
-void powerOff() {
+void machinePowerOff() {
     if (!state.powered) return;
     if (state.driver) state.driver->sound(0);
-    dosServiceReset();
     heapPowerOn(0);
     state.powered = false;
     state.driver = nullptr;
@@ -138,14 +134,17 @@ void raiseInterrupt(uint8_t intNo, Regs *r) {
     h(r);
 }
 
-int runProgram(int16_t (*entry)()) {
+int runOnMachine(int16_t (*entry)(), void (*end)(int16_t status)) {
+    int status;
     try {
         int16_t result = entry();
-        exitProgram(result);
+        status = result;
+        end(result);
     } catch (const ProgramExit &e) {
-        if (state.driver) state.driver->sound(0);
-        return e.status & 0xFF;
+        status = e.status;
     }
+    if (state.driver) state.driver->sound(0);
+    return status & 0xFF;
 }
 
 ScreenView screenView() {

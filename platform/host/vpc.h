@@ -71,17 +71,11 @@ class Driver {
     virtual void sound(uint32_t hz) = 0;
 };
 
-// Resets the whole machine (memory, BIOS data area, vectors, keyboard,
-// heap, drives stay mapped) and connects the driver.
-void powerOn(const MachineConfig &config, Driver *driver);
-void powerOff();
+// Whether the machine is on, and what it was powered on with. It is
+// powered on and off, and a program run on it, through platform/pc/pc.h,
+// which resets the services over the machine along with it.
 bool isPoweredOn();
 const MachineConfig &config();
-
-// Runs entry on the machine and then the exit-time list, as a program
-// returning from main does; returns the exit status 0-255. An exit from
-// inside the program (exitProgram, dosExit) ends up here too.
-int runProgram(int16_t (*entry)());
 
 // Keyboard: what a keystroke does. pressKey stores a BIOS key word in the
 // type-ahead buffer (15 keys); false when it was full. pressCtrlBreak

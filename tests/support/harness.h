@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/vpc.h"
+#include "platform/pc/pc.h"
 
 namespace harness {
 

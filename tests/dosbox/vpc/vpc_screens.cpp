@@ -19,7 +19,7 @@
 #include "installer/installer.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
-#include "platform/host/vpc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/host/long_transfers.h"
+#include "platform/dosfs/long_transfers.h"
 #include "tests/platform/dosfs/dos_fixture.h"
 #include "tests/platform/iso/iso_fixture.h"
 #include "tests/support/bin_cue_builder.h"

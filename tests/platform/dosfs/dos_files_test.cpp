@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/long_transfers.h"
+#include "platform/dosfs/long_transfers.h"
 #include "tests/platform/dosfs/dos_fixture.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "platform/dosfs/attributes.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/faults.h"
-#include "platform/host/long_transfers.h"
+#include "platform/dosfs/long_transfers.h"
 #include "platform/host/vpc.h"
 #include "testkit/pattern.h"
 #include "tests/support/harness.h"

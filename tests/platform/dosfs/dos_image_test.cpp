@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/host/long_transfers.h"
+#include "platform/dosfs/long_transfers.h"
 #include "tests/platform/dosfs/dos_fixture.h"
 #include "tests/platform/iso/iso_fixture.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/api/runtime.h"
-#include "platform/host/long_transfers.h"
+#include "platform/dosfs/long_transfers.h"
 #include "tests/platform/dosfs/dos_fixture.h"
 #include "tests/platform/iso/iso_fixture.h"
 

@@ -1,6 +1,6 @@
 // The block transfer of the streams: one long transfer each way.
 #include "platform/api/transfer.h"
-#include "platform/host/long_transfers.h"
+#include "platform/dosfs/long_transfers.h"
 
 int16_t blockRead(uint16_t handle, void *buf, uint32_t count, uint32_t *done) {
     return dosReadLong(handle, buf, count, done);

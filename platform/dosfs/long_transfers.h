@@ -2,8 +2,8 @@
 // call, with the same results, errors and critical errors. They are the
 // virtual PC's block transfer for the stream buffers, which it keeps far
 // larger than one DOS call can fill.
-#ifndef PLATFORM_HOST_LONG_TRANSFERS_H
-#define PLATFORM_HOST_LONG_TRANSFERS_H
+#ifndef PLATFORM_DOSFS_LONG_TRANSFERS_H
+#define PLATFORM_DOSFS_LONG_TRANSFERS_H
 
 #include <stdint.h>
 
