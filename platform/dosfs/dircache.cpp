@@ -106,11 +106,6 @@ void dropSlot(CachedDir *d) {
     releaseHeld(); // a parent may be among them
 }
 
-void dropAll() {
-    for (CachedDir &d : state.dirs)
-        dropSlot(&d);
-}
-
 // Whether the names of any directory are kept (under watch) now.
 bool anyKept() {
     for (const CachedDir &d : state.dirs)
@@ -373,10 +368,10 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
 }
 
 void dirCacheReset() {
-    dropAll();
+    for (const CachedDir &d : state.dirs)
+        if (d.used) unwatchDirectory(d.wd);
     releaseHeld();
     closeRetired();
-    noticesReset();
     state = DirCacheState{};
 }
 
@@ -384,5 +379,7 @@ void dirCacheReset() {
 
 void vpc::useChangeNotices(bool on) {
     dosimpl::wantNotices(on);
-    if (!on) dosimpl::dirCacheReset();
+    if (on) return;
+    dosimpl::dirCacheReset();
+    dosimpl::noticesReset();
 }

@@ -32,7 +32,7 @@ bool holdDirectory(int drive, const std::vector<std::string> &path, int parentWd
 void releaseHeldDirectories(); // a drive's root changed
 // A new DOS call (or a retry) begins: changes made meanwhile count now.
 void dirCacheNewCall();
-void dirCacheReset(); // forgets every directory and closes the notices
+void dirCacheReset(); // forgets every directory and closes those held
 
 } // namespace vpc::dosimpl
 

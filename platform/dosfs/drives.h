@@ -16,6 +16,8 @@ enum class DriveKind {
 // Maps letter (A-Z, either case) to hostDir. false, with a one-line reason
 // in *error, when the letter or directory cannot be used.
 bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::string *error);
+// Resets the service (dosServiceReset) and unmaps every letter: the
+// service as the process began.
 void unmapAllDrives();
 // The drive current at power-on (default: the first fixed disk, else A).
 void setStartDrive(char letter);
@@ -32,8 +34,11 @@ void useChangeNotices(bool on);
 // open and go on as before. The service calls it at exit by itself.
 void releaseReservedSpace();
 
-// Closes every file, puts each drive's current directory back at its root
-// and selects the start drive. Called by powerOn and powerOff.
+// Puts every module of the service back to its start, the mappings and
+// the setting of change notices kept: closes every file, ends every
+// search, forgets the kept names and clears the faults, puts each drive's
+// current directory back at its root and selects the start drive. Called
+// at power-on and power-off (platform/pc).
 void dosServiceReset();
 
 } // namespace vpc

@@ -17,6 +17,7 @@
 #include "platform/dosfs/find.h"
 #include "platform/dosfs/hostfs.h"
 #include "platform/dosfs/imagefs.h"
+#include "platform/dosfs/notices.h"
 #include "platform/iso/iso_image.h"
 
 namespace vpc {
@@ -126,10 +127,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
 }
 
 void unmapAllDrives() {
-    filesReset();
-    searchesReset();
-    imagesReset();
-    discsForget();
+    dosServiceReset();
     for (int i = 0; i < DRIVE_COUNT; i++)
         releaseRoot(i);
     driveTable = DriveTable{};
@@ -139,10 +137,12 @@ void setStartDrive(char letter) {
     driveTable.start = letterIndex(letter);
 }
 
+// The reset of every module of the service, each named once.
 void dosServiceReset() {
     filesReset();
     searchesReset();
     dirCacheReset();
+    noticesReset();
     imagesReset();
     discsForget();
     hostfsReset();
