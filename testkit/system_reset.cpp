@@ -1,22 +1,24 @@
-// The reset functions of the system's modules, declared weak: a test
-// program or a fuzzer links only the folders it needs.
+// The one list of the resets of the system's modules: every module of the
+// system's folders that keeps state names its reset here. The calls are
+// plain, so a name that exists nowhere does not link; and
+// scripts/check-resets.sh (the test resets.check) fails for state that no
+// reset on this list, or on the virtual PC's power-on, puts back.
 #include "testkit/system_reset.h"
 
-#define KELD_MODULE_RESETS(X)                                                                      \
-    X(screenReset)                                                                                 \
-    X(keyboardReset)                                                                               \
-    X(soundReset)                                                                                  \
-    X(windowReset)                                                                                 \
-    X(msgboxReset)                                                                                 \
-    X(editorReset)                                                                                 \
-    X(hooksReset)                                                                                  \
-    X(clockReset)                                                                                  \
-    X(installerReset)
-#define KELD_DECLARE_WEAK(name) extern void name(void) __attribute__((weak));
-KELD_MODULE_RESETS(KELD_DECLARE_WEAK)
+#include "dialog/editor.h"
+#include "dialog/msgbox.h"
+#include "hooks/clock.h"
+#include "hooks/hooks.h"
+#include "installer/driveprompt.h"
+#include "screen/screen.h"
+#include "window/window.h"
 
 void resetSystemModules() {
-#define KELD_CALL_IF_LINKED(name)                                                                  \
-    if (name) name();
-    KELD_MODULE_RESETS(KELD_CALL_IF_LINKED)
+    screenReset();
+    windowReset();
+    msgboxReset();
+    editorReset();
+    hooksReset();
+    clockReset();
+    installerReset();
 }

@@ -1,10 +1,11 @@
 // Puts every module of the system back to its start state, so that many
 // programs can run one after another in one process (the tests' machines,
-// the fuzzers).
+// the fuzzers). The services under the system (the machine, the runtime,
+// the DOS file service) start afresh at each power-on instead.
 #ifndef TESTKIT_SYSTEM_RESET_H
 #define TESTKIT_SYSTEM_RESET_H
 
-// Calls the reset function of every module that is linked in.
+// Calls the reset of every module of the system's folders.
 void resetSystemModules();
 
 #endif
