@@ -22,11 +22,11 @@ static_assert(KELD_STREAM_BUFFER > 0 && KELD_STREAM_BUFFER <= 0x10000000,
 
 struct Stream {
     uint8_t inUse;
-    uint8_t writing; // opened "wb"
-    uint8_t eof;     // a read delivered less than asked
-    uint8_t error;   // a read, write or flush failed
-    uint8_t ended;   // DOS gave fewer bytes than asked: the file's end
-    uint8_t used;    // bytes have passed: the first transfer is behind it
+    uint8_t writing;   // opened "wb"
+    uint8_t shortRead; // a read delivered less than asked (what streamEof reports)
+    uint8_t error;     // a read, write or flush failed
+    uint8_t dosAtEnd;  // a DOS read gave fewer bytes than asked: the file's end is reached
+    uint8_t firstDone; // a transfer has been asked for: later ones are not the first
     uint16_t handle;
     uint32_t size; // bytes of the record's buffer (platform/api/transfer.h)
     uint32_t pos;  // next byte of buffer to deliver (reading)

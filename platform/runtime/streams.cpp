@@ -1,12 +1,13 @@
 // Buffered byte-mode streams over the DOS handle calls. A stream either
-// reads ("rb") or writes ("wb"); small transfers pass through its record's
-// buffer, and a transfer at least as large as the buffer goes straight
-// between the caller and DOS in one block transfer, after the buffered
-// bytes: so a copy makes no more DOS calls than its chunks. A stream's
-// first transfer of a sector or more goes straight to DOS as well, so that
-// a file that fits one read or one write never passes through the buffer.
-// After that first transfer, where the buffer's size is a power of two,
-// the buffer's transfers end at multiples of it in the file.
+// reads ("rb") or writes ("wb"). Small transfers pass through the stream's
+// buffer. A transfer at least as large as the buffer first deals with the
+// bytes already buffered, then goes straight between the caller's memory
+// and DOS in one block transfer, so a copy makes no more DOS calls than it
+// has chunks. A stream's first transfer of a sector or more also goes
+// straight to DOS, so a file that fits in one read or one write never
+// passes through the buffer. After that first transfer, where the buffer's
+// size is a power of two, the buffer's transfers end at multiples of that
+// size in the file.
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
 #include "platform/api/transfer.h"
@@ -14,12 +15,13 @@
 
 namespace {
 
-// The least of the most one direct transfer moves (see directPiece).
-const uint32_t DIRECT_MIN_MAX = 0x100000;
+// A direct transfer goes to DOS in pieces of at most four buffers' worth,
+// but a piece may always be at least this large: 1 MiB (see directPiece).
+const uint32_t DIRECT_PIECE_FLOOR = 0x100000;
 
-// The least first transfer of a stream that goes straight to DOS: a
-// sector. Smaller ones fill the buffer, as a reader of a few bytes at a
-// time wants.
+// The smallest first transfer of a stream that goes straight to DOS: one
+// sector. A smaller first transfer fills the buffer instead, which suits a
+// reader that takes a few bytes at a time.
 const size_t DIRECT_FIRST_MIN = 512;
 
 int16_t slotOf(const Stream *s) {
@@ -38,22 +40,24 @@ size_t totalBytes(size_t size, size_t count) {
     return size * count;
 }
 
-// The bytes of the next direct transfer of n: at most four buffers' worth,
-// or 1 MiB where that is more. The program's chunks are far smaller; a
-// larger count, beyond what any caller's memory holds, goes in several.
+// How many of n bytes the next piece of a direct transfer moves: at most
+// four buffers' worth, or 1 MiB where that is more. The program's chunks
+// are far smaller and go in one piece; only a larger count, beyond what
+// any caller's memory holds, goes in several.
 uint32_t directPiece(const Stream *s, size_t n) {
-    uint32_t most = s->size * 4 > DIRECT_MIN_MAX ? s->size * 4 : DIRECT_MIN_MAX;
+    uint32_t most = s->size * 4 > DIRECT_PIECE_FLOOR ? s->size * 4 : DIRECT_PIECE_FLOOR;
     return n > most ? most : uint32_t(n);
 }
 
 // The most bytes the buffer takes in one DOS transfer from the file's
-// position now. Where the buffer's size is a power of two of at least a
-// page (the host's), each transfer after a stream's first ends at a
-// multiple of it, so that the host's page cache reads and writes whole
-// pages: a buffer that began mid-page after a first chunk of 10240 bytes
-// made every transfer touch one page more and the file system handle
-// partial pages (a quarter more system time for a large copy). Elsewhere
-// (a DOS build's FE00h) it takes the whole buffer.
+// current position. Where the buffer's size is a power of two and at
+// least a page (as on the host), every transfer after the stream's first
+// ends at a multiple of that size, so the host's page cache reads and
+// writes whole pages. Without this, a first chunk of 10240 bytes left
+// every later transfer starting mid-page: each touched one page more and
+// the file system handled partial pages, costing a quarter more system
+// time on a large copy. Other sizes (the DOS build's FE00h) take the
+// whole buffer.
 uint32_t bufferRoom(const Stream *s) {
     bool aligns = s->size >= 4096 && (s->size & (s->size - 1)) == 0;
     return aligns ? s->size - (s->at & (s->size - 1)) : s->size;
@@ -82,12 +86,12 @@ size_t takeBuffered(Stream *s, uint8_t *dst, size_t n) {
     return n;
 }
 
-// Reads n bytes straight into dst; the bytes read. DOS reads fewer bytes
-// than asked only at the end of a file, so a stream that has met it does
-// not ask again.
+// Reads n bytes straight into dst and returns how many were read. DOS
+// reads fewer bytes than asked only at the end of a file, so once that has
+// happened the stream does not ask again.
 size_t readDirect(Stream *s, uint8_t *dst, size_t n) {
     size_t got = 0;
-    while (got < n && !s->ended) {
+    while (got < n && !s->dosAtEnd) {
         uint32_t ask = directPiece(s, n - got);
         uint32_t done = 0;
         if (blockRead(s->handle, dst + got, ask, &done) != 0) {
@@ -96,23 +100,28 @@ size_t readDirect(Stream *s, uint8_t *dst, size_t n) {
         }
         got += done;
         s->at += done;
-        if (done < ask) s->ended = 1;
+        if (done < ask) s->dosAtEnd = 1;
     }
     return got;
 }
 
-// Whether a transfer of n bytes goes straight to DOS: one at least as large
-// as the buffer, or the stream's first of at least a sector.
-bool goesDirect(Stream *s, size_t n) {
-    bool first = s->used == 0;
-    if (n != 0) s->used = 1;
-    return n != 0 && (n >= s->size || (first && n >= DIRECT_FIRST_MIN));
+// Whether a transfer of n bytes goes straight to DOS: it does when it is
+// at least as large as the buffer, or when it is the stream's first and at
+// least a sector.
+bool goesDirect(const Stream *s, size_t n) {
+    return n != 0 && (n >= s->size || (!s->firstDone && n >= DIRECT_FIRST_MIN));
+}
+
+// Records that a transfer of n bytes was asked for, so that no later one
+// counts as the stream's first. An empty transfer does not count.
+void markTransfer(Stream *s, size_t n) {
+    if (n != 0) s->firstDone = 1;
 }
 
 // Refills the buffer from the file; false at the end of the file or on an
 // error.
 bool refill(Stream *s) {
-    if (s->ended) return false;
+    if (s->dosAtEnd) return false;
     uint32_t done = 0;
     s->pos = 0;
     s->len = 0;
@@ -122,7 +131,7 @@ bool refill(Stream *s) {
         return false;
     }
     s->at += done;
-    if (done < ask) s->ended = 1;
+    if (done < ask) s->dosAtEnd = 1;
     s->len = done;
     return done != 0;
 }
@@ -148,10 +157,10 @@ Stream *streamOpen(const char *path, const char *mode) {
     Stream *s = &streamTable[slot];
     s->inUse = 1;
     s->writing = writing;
-    s->eof = 0;
+    s->shortRead = 0;
     s->error = 0;
-    s->ended = 0;
-    s->used = 0;
+    s->dosAtEnd = 0;
+    s->firstDone = 0;
     s->at = 0;
     s->handle = handle;
     s->size = streamBufferBytes(slot);
@@ -169,15 +178,19 @@ size_t streamRead(void *buf, size_t size, size_t count, Stream *s) {
     size_t want = totalBytes(size, count);
     uint8_t *dst = static_cast<uint8_t *>(buf);
     size_t got = takeBuffered(s, dst, want);
-    if (got < want && goesDirect(s, want)) {
-        // A large or first read: the rest in one call, straight into the
-        // caller's memory.
-        got += readDirect(s, dst + got, want - got);
-    } else {
-        while (got < want && refill(s))
-            got += takeBuffered(s, dst + got, want - got);
+    if (got < want) {
+        bool direct = goesDirect(s, want);
+        markTransfer(s, want);
+        if (direct) {
+            // A large or first read: the rest in one call, straight into
+            // the caller's memory.
+            got += readDirect(s, dst + got, want - got);
+        } else {
+            while (got < want && refill(s))
+                got += takeBuffered(s, dst + got, want - got);
+        }
     }
-    if (got < want) s->eof = 1;
+    if (got < want) s->shortRead = 1;
     return size == 0 ? 0 : got / size;
 }
 
@@ -190,7 +203,9 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
     if (s->error) return 0;
     size_t want = totalBytes(size, count);
     const uint8_t *src = static_cast<const uint8_t *>(buf);
-    if (goesDirect(s, want)) {
+    bool direct = goesDirect(s, want);
+    markTransfer(s, want);
+    if (direct) {
         // A large or first write: what the buffer holds first, then the
         // whole of it in one call, straight from the caller's memory.
         if (!flush(s)) return 0;
@@ -207,7 +222,7 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
         return size == 0 ? 0 : want / size;
     }
     for (size_t put = 0; put < want;) {
-        uint32_t room = bufferRoom(s); // the buffer starts at the file's position
+        uint32_t room = bufferRoom(s); // from s->at, where the buffer's first byte goes
         size_t n = room - s->len;
         if (n > want - put) n = want - put;
         streamBufferPut(slotOf(s), s->len, src + put, uint32_t(n));
@@ -219,7 +234,7 @@ size_t streamWrite(const void *buf, size_t size, size_t count, Stream *s) {
 }
 
 int16_t streamEof(Stream *s) {
-    return isOpen(s) ? s->eof : 1;
+    return isOpen(s) ? s->shortRead : 1;
 }
 
 int16_t streamError(Stream *s) {
