@@ -72,8 +72,10 @@ struct RecentUse {
 
 struct DirCacheState {
     CachedDir dirs[CACHE_SLOTS];
-    // The names of a directory not kept, read during the call lastUse counts.
-    CachedDir readThisCall;
+    // The names of a directory not kept in a slot, read once for the
+    // current DOS call. Its lastUse holds the number of the call that read
+    // them (callCount), not a use clock.
+    CachedDir unkeptDir;
     HeldDir held[HELD_SLOTS];
     int heldNext = 0;
     // Directories let go of during a call stay open to its end: the call
@@ -252,7 +254,7 @@ long cachedEntryCount(const struct stat &st) {
 void dirCacheNewCall() {
     noticesNewCall();
     state.callCount++;
-    state.readThisCall.used = false;
+    state.unkeptDir.used = false;
     if (!state.retired.empty()) closeRetired();
 }
 
@@ -345,7 +347,7 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
     if (d == nullptr) {
         // Not kept: the names are read now, once for the rest of this
         // call, which may look up several names in the directory.
-        CachedDir &once = state.readThisCall;
+        CachedDir &once = state.unkeptDir;
         if (!(once.used && once.dev == st.st_dev && once.ino == st.st_ino &&
               once.lastUse == state.callCount)) {
             once = CachedDir{};
@@ -361,7 +363,7 @@ int hostSpellings(int dirFd, const std::string &dosName, std::vector<std::string
         }
         d = &once;
     }
-    if (d != &state.readThisCall) d->lastUse = ++state.useClock;
+    if (d != &state.unkeptDir) d->lastUse = ++state.useClock;
     auto it = d->spellings.find(dosName);
     if (it != d->spellings.end()) out->assign(it->second.begin(), it->second.end());
     return 0;

@@ -54,10 +54,10 @@ bool noDisc(int err) {
     return err == ENOENT || err == ENOTDIR || err == ELOOP;
 }
 
-// The path of drive looked at without following a link (lstat): 0 or an
-// errno. The look answers every later one for the same drive until the
-// attempt ends.
-int lookAtPath(int drive, struct stat *st) {
+// The state of drive's path, looked at without following a link (lstat):
+// 0 or an errno. Only the first look in an attempt asks the host; later
+// ones for the same drive get the same answer until the attempt ends.
+int lookAtPathOnce(int drive, struct stat *st) {
     if (state.lookDrive == drive) {
         *st = state.look;
         return state.lookErr;
@@ -83,7 +83,7 @@ bool directoryIsEmpty(int dirFd) {
 // anything but a directory, is no disc.
 Outcome currentCdRoot(int drive, bool write, struct stat *st) {
     DriveDisc &d = state.drives[drive];
-    int err = lookAtPath(drive, st);
+    int err = lookAtPathOnce(drive, st);
     PathHolds holds = pathHolds(err, *st);
     if (holds == PathHolds::Error) return fromErrno(err, write, DOSERR_PATH_NOT_FOUND);
     if (holds != PathHolds::Directory) {
@@ -169,7 +169,7 @@ Outcome currentMedium(int drive, bool write, Medium **out) {
     DriveDisc &d = state.drives[drive];
     bool fixed = driveTable.drives[drive].kind == DriveKind::FixedDisk;
     struct stat st {};
-    int err = fixed ? 0 : lookAtPath(drive, &st);
+    int err = fixed ? 0 : lookAtPathOnce(drive, &st);
     PathHolds holds = fixed ? PathHolds::Directory : pathHolds(err, st);
     switch (holds) {
     case PathHolds::Directory: {

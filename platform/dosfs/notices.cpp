@@ -24,7 +24,7 @@ struct NoticesState {
     int fd = -1;
     bool refused = false; // no inotify instance could be had
     bool wanted = true;
-    bool readThisCall = false;
+    bool takenThisCall = false; // the notices have been taken in this DOS call
     NoticeSubscriber subscribers[SUBSCRIBERS] = {};
     int subscriberCount = 0;
 };
@@ -100,8 +100,8 @@ void unwatchDirectory(int wd) {
 }
 
 void takeNotices(bool force) {
-    if (state.fd < 0 || (!force && state.readThisCall)) return;
-    state.readThisCall = true;
+    if (state.fd < 0 || (!force && state.takenThisCall)) return;
+    state.takenThisCall = true;
     alignas(struct inotify_event) char buf[16384];
     for (;;) {
         ssize_t n = read(state.fd, buf, sizeof buf);
@@ -125,7 +125,7 @@ void takeNotices(bool force) {
 }
 
 void noticesNewCall() {
-    state.readThisCall = false;
+    state.takenThisCall = false;
 }
 
 void wantNotices(bool on) {
@@ -135,7 +135,7 @@ void wantNotices(bool on) {
 void noticesReset() {
     giveUp();
     state.refused = false;
-    state.readThisCall = false;
+    state.takenThisCall = false;
 }
 
 } // namespace vpc::dosimpl
