@@ -96,10 +96,9 @@ void attributesReset() {
 
 namespace {
 
-// The path by which the object open as fd is reached again, itself and
-// never a name looked up anew: chmod and setxattr by it change that
-// object, also where fd is an O_PATH descriptor, which fchmod and
-// fsetxattr refuse.
+// A path that reaches the very object open as fd, never whatever its name
+// names now. chmod and setxattr through it change that object, even where
+// fd is an O_PATH descriptor, which fchmod and fsetxattr refuse.
 std::string descriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -113,10 +112,11 @@ bool setHostAttributes(const std::string &hostPath, uint8_t attrs, std::string *
         if (error) *error = hostPath + ": " + reason;
         return false;
     };
-    // O_PATH with O_NOFOLLOW opens a link as itself, so that a link is
-    // told by the mode of what was opened, and what is changed below is
-    // that same object however the name is replaced meanwhile. Nothing is
-    // read, so a FIFO, a device or a file under a lease is not opened.
+    // O_PATH with O_NOFOLLOW opens a symbolic link as itself, so a link
+    // shows in the mode of what was opened, and the changes below reach
+    // that same object even if the name is replaced meanwhile. O_PATH
+    // reads nothing, so a FIFO, a device or a file under a lease is not
+    // really opened: the open neither blocks nor breaks a lease.
     int fd = open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail(std::strerror(errno));
     struct stat st;

@@ -19,8 +19,8 @@ struct CallState {
 };
 CallState state;
 
-// DOS echoes the break through its console, that is the BIOS teletype at
-// the BIOS cursor, before it raises 23h.
+// DOS echoes ^C on its console (the BIOS teletype, at the BIOS cursor)
+// before it raises interrupt 23h.
 void ctrlCBreak() {
     for (const char *p = "^C\r\n"; *p; p++) {
         Regs r{};

@@ -1,7 +1,8 @@
-// The disc question, answered once per attempt from one look at the path
-// and one record per drive: the root held (a directory drive) or the image
-// open (an image or a drive's disc), the root as last found with a disc in
-// it, and the medium over either.
+// Which disc is in a drive, answered once per attempt from one look at the
+// drive's path. Each drive has one record: its root directory held open (a
+// directory drive) or its image open (an image file or a real drive's
+// disc), a CD-ROM's root as last found with a disc in it, and the medium
+// over either.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,9 +40,9 @@ struct DriveDisc {
 
 struct DiscState {
     DriveDisc drives[DRIVE_COUNT];
-    // The look at a drive's path kept for the rest of the attempt: whether
-    // the path holds an image, what disc it holds and whether that is the
-    // disc of a file or search are one look.
+    // The last look at a drive's path, kept until the attempt ends, so
+    // that asking whether the path holds an image, which disc it holds and
+    // whether that is the disc of an open file or search costs one look.
     int lookDrive = -1;
     int lookErr = 0;
     struct stat look {};
@@ -107,15 +108,15 @@ Outcome currentCdRoot(int drive, bool write, struct stat *st) {
     return success();
 }
 
-// The image (or drive's disc) now at drive's path, which holds one: the
-// one open while it is unchanged, else opened anew.
+// Makes sure the image (or real drive's disc) at drive's path is open: the
+// one already open while it is unchanged, else a new open of it.
 Outcome currentImage(int drive, bool write, const struct stat &st) {
     std::shared_ptr<iso::IsoImage> &image = state.drives[drive].image;
-    // The file opened is still the disc while the path names it and it
-    // has not changed (looked at once an attempt); a change of its
-    // metadata alone, with the disc's own mark the same, leaves it the
-    // same disc. A drive's disc is the one in while the drive reports no
-    // change.
+    // The image already open is still the disc while the path names the
+    // same file and that file has not changed; this is checked once per
+    // attempt. A change of the file's metadata alone leaves it the same
+    // disc as long as the disc's own mark is unchanged. For a real drive,
+    // the disc open stays the one in it while the drive reports no change.
     bool same = image && image->hostState().st_dev == st.st_dev &&
                 image->hostState().st_ino == st.st_ino &&
                 (state.checkedImage == drive || image->unchanged() == iso::IsoError::None);
@@ -219,10 +220,10 @@ Outcome openRoot(int drive, bool write, Fd *out) {
     }
     Outcome o = currentCdRoot(drive, write, &st);
     if (o.failed()) return o;
-    // An empty root is no disc. The same directory, unchanged since it was
-    // last found not empty (its change time moves with every entry added
-    // or removed), is not looked into again; else its kept names tell, or
-    // a read of it.
+    // An empty root means no disc. A root that is the same directory,
+    // unchanged since it was last found not empty, is not looked into
+    // again: its change time moves with every entry added or removed.
+    // Otherwise its kept names tell whether it is empty, or a read of it.
     if (!(d.rootSeen && iso::sameHostFile(d.rootState, st))) {
         d.rootSeen = false;
         long kept = cachedEntryCount(st);

@@ -37,11 +37,12 @@ struct Handle {
     bool canRead = false;
     bool canWrite = false;
     uint64_t position = 0; // the host file's offset: files only move forward
-    // Opened for reading and not read yet: its size, the likely size of a
-    // copy of it created now; 0 once read.
+    // For a file opened for reading and not read yet: its size, since a
+    // file created now is likely a copy of it. 0 once it has been read.
     uint64_t unreadSize = 0;
-    // A copy's disk space reserved from the start up to reservedEnd, at
-    // most RESERVE_STEP beyond what is written, up to copySize.
+    // For a file written as a copy: the size it will likely reach, and how
+    // far from its start disk space is reserved. The reserve stays at most
+    // RESERVE_STEP beyond what has been written, and never past copySize.
     uint64_t copySize = 0;
     uint64_t reservedEnd = 0;
 };
@@ -70,19 +71,19 @@ int freeHandle() {
 }
 
 // Reserving a file's disk space in large pieces before it is written saves
-// the file system most of its work per block written (on ext4 about a
-// fifth of a large copy's time), so a file written as a copy has space
-// reserved ahead of what is written, beyond its end: the file's size and
-// what a full disk does are unchanged. Only worth it for a file written in
-// several pieces. The reserve runs at most one step ahead, so a program
-// killed outright leaves no more than that on the disk.
+// the file system most of its work per block written (on ext4, about a
+// fifth of a large copy's time). So a file written as a copy has space
+// reserved ahead of the writes, beyond its end; its size, and what happens
+// when the disk is full, are unchanged. This is only worth it for a file
+// written in several pieces. The reserve runs at most one step ahead, so a
+// program killed outright leaves no more than one step reserved.
 const uint64_t RESERVE_FROM_BYTES = 256 * 1024;
 const uint64_t RESERVE_STEP = 16u << 20;
 
-// The size of the file a copy made now is likely of: one open for reading
-// and not read yet (of several, the one with the highest handle). It
-// stands for one copy only, so that one source never has space reserved
-// twice.
+// The size of the file that a copy created now is likely made from: one
+// open for reading and not read yet (of several, the one with the highest
+// handle). Taking the size clears it, so one source never has space
+// reserved for two copies.
 uint64_t takeLikelyCopySize() {
     for (int i = HANDLE_COUNT - 1; i >= FIRST_FILE_HANDLE; i--)
         if (state.handles[i].open && state.handles[i].unreadSize > 0) {
@@ -93,17 +94,17 @@ uint64_t takeLikelyCopySize() {
     return 0;
 }
 
-// Gives back the space reserved beyond the end of fd: what a cut to its
-// own size does. Async-signal-safe.
+// Gives back the space reserved beyond the end of fd by truncating it to
+// its own size. Async-signal-safe.
 void cutToSize(int fd) {
     struct stat st;
     if (fstat(fd, &st) == 0) (void)ftruncate(fd, st.st_size);
 }
 
-// Reserves the space of h's copy up to at most one step beyond end (what
-// will have been written). A reservation that fails is given back at
-// once, and no more is tried: the writes then meet a full disk where they
-// would have met it anyway.
+// Reserves space for h's copy up to at most one step beyond end, the
+// offset the writes will have reached. A reservation that fails is given
+// back at once and no more is tried: the writes then meet a full disk
+// where they would have met it anyway.
 void reserveAhead(Handle *h, int slot, uint64_t end) {
     if (h->copySize < RESERVE_FROM_BYTES || h->reservedEnd >= h->copySize) return;
     if (end + RESERVE_STEP / 2 < h->reservedEnd) return; // far enough ahead still
@@ -137,7 +138,8 @@ void release(Handle *h) {
     *h = Handle{}; // the file closed
 }
 
-// Gives slot to file, just opened on drive. 0, with the handle in *handle.
+// Gives handle slot to file, just opened on drive, and puts the handle in
+// *handle. Returns 0.
 int16_t giveHandle(int slot, std::unique_ptr<MediumFile> file, int drive, bool canRead,
                    bool canWrite, uint16_t *handle) {
     Handle &h = state.handles[slot];
@@ -151,7 +153,7 @@ int16_t giveHandle(int slot, std::unique_ptr<MediumFile> file, int drive, bool c
     return 0;
 }
 
-// The entry a path names: its parent directory opened and its DOS name.
+// The entry a path names: the parsed path and the entry's DOS name.
 struct Target {
     DosPath path;
     std::string name;
@@ -165,8 +167,9 @@ int16_t parseTarget(const char *path, Target *t, int16_t badName) {
     return t->name.empty() ? badName : 0;
 }
 
-// The start of a read or a write: nothing done yet, and the handle's drive
-// when the handle is open for that; otherwise the error.
+// Starts a read or a write: sets *done to 0 and, when the handle is open
+// for that transfer, puts its drive in *drive and returns 0; otherwise it
+// returns the error.
 int16_t startTransfer(uint16_t handle, bool write, uint32_t *done, int *drive) {
     enterCall();
     if (done) *done = 0;
@@ -177,9 +180,9 @@ int16_t startTransfer(uint16_t handle, bool write, uint32_t *done, int *drive) {
     return 0;
 }
 
-// Writes the bytes from *moved up to count with one write call at a time:
-// until all are written or the disk is full, when DOS reports the bytes
-// written.
+// Writes buf from offset *moved up to count, calling write until every
+// byte is written or the disk is full. A full disk is no error: DOS then
+// reports the bytes written so far.
 Outcome writeBytes(Handle *h, const uint8_t *buf, uint32_t count, uint32_t *moved) {
     while (*moved < count) {
         ssize_t n = write(h->fd, buf + *moved, count - *moved);
@@ -230,8 +233,8 @@ int16_t dosOpen(const char *path, uint8_t accessMode, uint16_t *handle) {
     uint64_t size = 0;
     DiscId disc;
     err = dosAttempts(FaultOp::Open, t.path.drive, [&] {
-        // The disc first: a file is opened on the disc of those open and
-        // the searches unfinished on the drive.
+        // The disc first: a file may only be opened on the disc that the
+        // drive's open files and unfinished searches began on.
         Medium *m = nullptr;
         Outcome o = startOnDisc(t.path.drive, false, &disc, &m);
         if (o.failed()) return o;

@@ -27,7 +27,8 @@ struct Search {
     DiscId disc; // the disc it began on
     std::vector<DosEntry> entries;
     size_t next = 0;
-    // Every entry handed out: the search no longer belongs to its disc.
+    // Whether every entry has been handed out. A finished search no longer
+    // ties the drive to the disc it began on.
     bool finished() const { return next >= entries.size(); }
 };
 
@@ -122,8 +123,8 @@ int16_t dosFindFirst(const char *pattern, uint16_t attributes, FindRecord *rec) 
     std::vector<DosEntry> found;
     DiscId disc;
     err = dosAttempts(FaultOp::FindFirst, p.drive, [&] {
-        // The disc first: a search begins on the disc of the files open
-        // and the searches unfinished on the drive.
+        // The disc first: a search may only begin on the disc that the
+        // drive's open files and unfinished searches began on.
         Medium *m = nullptr;
         Outcome o = startOnDisc(p.drive, false, &disc, &m);
         if (o.failed()) return o;
@@ -171,7 +172,7 @@ int16_t dosFindNext(FindRecord *rec) {
         return DOSERR_NO_MORE_FILES;
     int drive = state.searches[slot].drive;
     // An unfinished search goes on only on the disc it began on; a
-    // finished one asks only for a disc.
+    // finished one only needs some disc in the drive.
     bool onItsDisc = !state.searches[slot].finished();
     DiscId disc = state.searches[slot].disc;
     int16_t err = dosAttempts(FaultOp::FindNext, drive, [&] {

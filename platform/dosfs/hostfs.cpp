@@ -42,9 +42,10 @@ void dosTime(time_t t, uint16_t *time, uint16_t *date) {
                  time, date);
 }
 
-// The one openat2 call: path opened from dirFd as resolve allows. -1 with
-// errno, ENOSYS where the kernel cannot (an old kernel, or a filter
-// refusing it), which is then not asked again.
+// The one openat2 call: opens path from dirFd as resolve allows. Returns
+// -1 with errno on failure. Where the kernel cannot do it (an old kernel,
+// or a filter refusing it) errno is ENOSYS, and openat2 is not tried
+// again.
 int openat2With(int dirFd, const char *path, int flags, uint64_t resolve) {
     if (state.openat2Refused) {
         errno = ENOSYS;
@@ -87,9 +88,10 @@ int openBeneath(int rootFd, const std::vector<std::string> &dir, const std::stri
 }
 
 Outcome openDirectory(int drive, const std::vector<std::string> &dir, bool write, Fd *out) {
-    // A hard disk's directory held open shows the disk is still there: it
-    // lies in a watched directory, and the root cannot be removed while
-    // anything below it is left, so the notices would have let go of it.
+    // A hard disk's directory held open shows that the disk is still
+    // there. It lies in a watched directory, and the root cannot be
+    // removed while anything is left below it, so had the disk gone, the
+    // notices would have let go of the directory.
     if (driveTable.drives[drive].kind == DriveKind::FixedDisk && !dir.empty()) {
         int held = heldDirectory(drive, dir);
         if (held >= 0) {
@@ -135,10 +137,11 @@ Outcome openDirectoryFrom(int drive, int rootFd, const std::vector<std::string> 
         *out = Fd::borrowed(held);
         return success();
     }
-    // Below the root or a held directory, under a watch, the directory is
-    // held once open; elsewhere it is opened from the root. The upper-case
-    // spelling of a name sorts before every other, so where each is there,
-    // the path opens in one call.
+    // A directory whose parent is the root or a held directory, and can be
+    // watched, is opened from that parent and held; any other is opened
+    // from the root. The upper-case spelling of a name sorts before every
+    // other, so where every component has that spelling, the path opens in
+    // one call.
     std::vector<std::string> parentPath(dir.begin(), dir.end() - 1);
     int parent = parentPath.empty() ? rootFd : heldDirectory(drive, parentPath);
     int wd = parent >= 0 ? watchParent(parent) : -1;
@@ -160,8 +163,8 @@ Outcome openDirectoryFrom(int drive, int rootFd, const std::vector<std::string> 
 
 namespace {
 
-// The entry host (showing as dos) of an open directory, when it is a
-// regular file or a directory.
+// Describes the entry host of an open directory, shown as the DOS name
+// dos; false unless it is a regular file or a directory.
 bool describeEntry(int dirFd, const std::string &host, const std::string &dos, DosEntry *out,
                    bool hidden = true) {
     struct stat st;
@@ -200,11 +203,11 @@ int listDirectory(int dirFd, std::vector<DosEntry> *out) {
 
 int lookupEntry(int dirFd, const std::string &dosName, DosEntry *out, bool hidden,
                 bool likelyAbsent) {
-    // As in a listing: of the visible host names that show as dosName, the
-    // first in byte order. The upper-case spelling (dosName itself) sorts
-    // before every other, so when it is there and visible it is the one,
-    // and the directory's other names need not be known. A name likely
-    // not there at all is looked for among the names first.
+    // As in a listing, the entry is the first in byte order of the visible
+    // host names that show as dosName. The upper-case spelling (dosName
+    // itself) sorts before every other, so when it is there and visible it
+    // is the one, and the directory's other names need not be known. A
+    // name that is likely absent is looked for among the names first.
     if (!likelyAbsent && dosName != "." && dosName != ".." &&
         describeEntry(dirFd, dosName, dosName, out, hidden))
         return 0;
@@ -222,13 +225,14 @@ namespace {
 class HostFile : public MediumFile {
   public:
     explicit HostFile(Fd fd) : fd_(std::move(fd)) {}
-    // As many read calls as it takes: a host read may come up short
-    // anywhere, and only a read of nothing is the end. A network or
-    // user-space file system may answer a few KiB at a time, a procfs file
-    // a page at a time, and the size a file shows (0 for procfs, whatever
-    // a user-space file system was last told) says nothing of where it
-    // ends. That last read of nothing costs a file one call, less than the
-    // fstatfs that would tell a file system whose sizes are true.
+    // Reads with as many calls as it takes: a host read may come up short
+    // anywhere, and only a read of nothing marks the end. A network or
+    // user-space file system may answer a few KiB at a time and a procfs
+    // file a page at a time, and the size a file shows (0 for procfs,
+    // whatever a user-space file system was last told) says nothing of
+    // where it ends. The final read of nothing costs one call per file,
+    // less than the fstatfs that would tell which file systems report
+    // true sizes.
     Outcome read(void *buf, uint32_t count, uint32_t *done) override {
         uint8_t *to = static_cast<uint8_t *>(buf);
         *done = 0;
@@ -273,8 +277,9 @@ Outcome HostMedium::lookup(MediumDir &dir, const std::string &name, const LookFo
 
 bool HostMedium::openQuickly(const std::vector<std::string> &dir, const std::string &name,
                              std::unique_ptr<MediumFile> *out, uint64_t *size) {
-    // The upper-case spelling of each name sorts before every other: where
-    // all are there, a regular file opens in one call.
+    // The upper-case spelling of each name sorts before every other, so
+    // where every component has that spelling, a regular file opens in one
+    // call.
     Fd root;
     if (openRoot(drive_, false, &root).failed()) return false;
     Fd f(openBeneath(root.get(), dir, &name, O_RDONLY | O_NONBLOCK));
@@ -289,7 +294,7 @@ Outcome HostMedium::open(MediumDir &dir, const DosEntry &e, uint8_t access,
                          std::unique_ptr<MediumFile> *out, uint64_t *size) {
     bool write = access != 0;
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-    // Without waiting for a FIFO or a device, but for a lease.
+    // Does not wait for a FIFO or a device, but does wait for a lease.
     Fd f(iso::openWithoutHanging(dir.fd.get(), e.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
     if (!f.valid()) return fromErrno(errno, write, DOSERR_FILE_NOT_FOUND);
     struct stat st;
@@ -303,10 +308,10 @@ Outcome HostMedium::create(MediumDir &dir, const std::string &name, const DosEnt
                            uint16_t attributes, std::unique_ptr<MediumFile> *out) {
     if (existing) {
         // The existing file's name is removed first, so that another name
-        // of the same host file (a hard link) keeps what it holds. A
-        // descriptor for the new file is taken before the name goes (spare,
-        // closed at the end of this block, just before the open below): out
-        // of descriptors, the old file stays.
+        // of the same host file (a hard link) keeps its contents. A spare
+        // descriptor is taken before the name goes and closed at the end of
+        // this block, which leaves one free for the open below. Where none
+        // can be had, the call fails with the old file still there.
         Fd spare(dup(dir.fd.get()));
         if (!spare.valid()) return fromErrno(errno, true, DOSERR_PATH_NOT_FOUND);
         if (unlinkat(dir.fd.get(), existing->host.c_str(), 0) != 0)

@@ -16,10 +16,10 @@ namespace vpc::dosimpl {
 
 namespace {
 
-// A directory of an image as DOS sees it, made once per directory and
+// A directory of an image as DOS sees it, built once per directory and
 // disc: its entries sorted by DOS name with the record of each, and an
-// index by name, so that an open costs the same in a directory of 20,000
-// files as in one of 20.
+// index by name, so an open costs the same in a directory of 20,000 files
+// as in one of 20.
 struct ImageDir {
     int drive = -1;
     std::shared_ptr<iso::IsoImage> image; // the disc it lies on; none: a free slot
@@ -31,8 +31,8 @@ struct ImageDir {
 };
 
 const int DIR_SLOTS = 4;
-// The entries kept in all: a damaged image may hold several large
-// directories.
+// The most entries kept over all slots, since a damaged image may hold
+// several large directories.
 const size_t ENTRIES_KEPT = 1 << 18;
 
 struct ImagesState {
@@ -56,7 +56,7 @@ DosEntry dosEntry(const iso::IsoEntry &e) {
     return h;
 }
 
-// The directory dir of image (in drive), made on first use.
+// The directory dir of image (in drive), built on first use.
 Outcome imageDirectory(int drive, const std::shared_ptr<iso::IsoImage> &image,
                        const std::vector<std::string> &dir, bool write, const ImageDir **out) {
     for (ImageDir &d : state.dirs) {
@@ -70,8 +70,8 @@ Outcome imageDirectory(int drive, const std::shared_ptr<iso::IsoImage> &image,
     std::vector<iso::IsoEntry> records;
     Outcome o = fromIsoError(image->list(dir, &records), write, DOSERR_PATH_NOT_FOUND);
     if (o.failed()) return o;
-    // As on a directory drive, the first recorded of the same name standing
-    // for all of them.
+    // As on a directory drive, of entries with the same DOS name the first
+    // recorded stands for all of them.
     std::vector<DosEntry> entries;
     for (size_t i = 0; i < records.size(); i++) {
         entries.push_back(dosEntry(records[i]));
@@ -163,8 +163,8 @@ Outcome ImageMedium::open(MediumDir &dir, const DosEntry &e, uint8_t,
     if (o.failed()) return o;
     auto at = d->byName.find(e.dos);
     if (at == d->byName.end()) return failure(DOSERR_FILE_NOT_FOUND);
-    // No file of an image is larger than the image: a record may claim
-    // any size.
+    // A record may claim any size, but no file of an image is larger than
+    // the image.
     *size = std::min<uint64_t>(e.sizeBytes, uint64_t(image_->hostState().st_size));
     *out = std::make_unique<ImageFile>(image_, d->records[at->second]);
     return success();

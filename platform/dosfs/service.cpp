@@ -42,9 +42,9 @@ int defaultStartDrive() {
     return 0;
 }
 
-// An absolute form of dir without symbolic links: its canonical path, or
-// when it does not exist (a CD-ROM drive without a disc) that of its
-// parent and its own name.
+// An absolute form of dir without symbolic links: its canonical path, or,
+// when it does not exist (a CD-ROM drive without a disc), its parent's
+// canonical path followed by its own name.
 std::string absoluteDir(const std::string &dir) {
     char real[PATH_MAX];
     if (realpath(dir.c_str(), real)) return real;
@@ -78,7 +78,7 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
     if (index < 0) return fail(std::string("not a drive letter: '") + letter + "'");
     if (hostDir.empty()) return fail("no host directory given");
     // The links of the path are followed here, once: the drive is what the
-    // path names now, looked at from then on by the rule of every attempt.
+    // path names now. Later looks at the path do not follow links.
     std::string path = absoluteDir(hostDir);
     struct stat st {};
     int err = lstat(path.c_str(), &st) == 0 ? 0 : errno;
@@ -102,9 +102,9 @@ bool mapDrive(char letter, const std::string &hostDir, DriveKind kind, std::stri
         }
     }
     if (holds == PathHolds::Image || holds == PathHolds::Drive) {
-        // A file or a drive that cannot be read is refused as a directory
-        // would be; damage is found when read, and a drive without a disc
-        // is one.
+        // A file or a drive that cannot be read is refused, as a directory
+        // that cannot be read would be. Damage is found later, when the
+        // image is read, and a drive without a disc is accepted.
         iso::IsoError e = iso::IsoError::None;
         std::string why;
         if (!iso::IsoImage::open(path, &e, &why, false)) {
