@@ -12,8 +12,8 @@ constexpr bool tableHolds() {
         const AdapterInfo &a = ADAPTERS[i];
         // adapterInfo indexes by the enumeration.
         if (size_t(a.adapter) != i) return false;
-        // The equipment word's display is the one shown, and where its text
-        // memory lies.
+        // The display the equipment word names is the one shown, and its
+        // text memory lies where that display has it.
         if (a.mono != (a.equipmentBits == 0x30)) return false;
         if (a.videoSegment != (a.mono ? 0xB000 : 0xB800)) return false;
         // Only an EGA or VGA BIOS emulates the cursor and sets more rows.

@@ -68,8 +68,8 @@ void timerPowerOn() {
 
 void deliverTimer() {
     if (state.inTimer) return;
-    // Asked at every delivery point: before the next tick is due, one
-    // comparison answers.
+    // Called at every delivery point, so until the next tick is due it
+    // costs one comparison.
     uint64_t now = driver()->nowNs();
     if (now < nextTickNs()) return;
     uint64_t due = (now - bootNs()) / TICK_NS;

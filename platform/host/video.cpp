@@ -1,8 +1,9 @@
 // The video adapters: interrupts 10h and 11h, text memory, the cursor, the
-// teletype, and the status port: each frame shows the display for three
-// reads of it and the retrace for the next two. Accesses to text memory
-// are counted, and those not paced by the retrace (made without interrupts
-// masked since a read that saw a retrace begin) are counted apart.
+// teletype, and the status port. In each frame the status port shows the
+// display for three reads and then the retrace for two. Accesses to text
+// memory are counted, and so, separately, are those not paced by the
+// retrace. A paced access is the first since a status read saw a retrace
+// begin, with interrupts masked from that read to the access.
 #include <cstring>
 
 #include "platform/host/adapters.h"
@@ -15,7 +16,7 @@ namespace {
 struct VideoState {
     int statusReadsInFrame = 0; // reads of the status port in this frame
     bool retraceShown = false;  // what the last read of the status port showed
-    bool paced = false;         // a retrace began with interrupts masked, untouched
+    bool paced = false;         // a retrace began with interrupts masked; no access since
     uint32_t statusReadCount = 0;
     uint32_t accessCount = 0;
     uint32_t unpacedCount = 0;
@@ -80,13 +81,13 @@ void scroll(Regs *r, bool up) {
     }
 }
 // Interrupt 10h, AH=0Eh, as a VGA BIOS does it in a text mode: a character
-// is written at the cursor of the active page, its attribute kept, and the
-// cursor moves on, to the next row after the last column; CR goes to
-// column 0, LF a row down, BS a column back (not past 0), BEL sounds (not
-// here). After each character a cursor below the last row, also one parked
-// there to hide it, scrolls the whole screen up one row and stays on the
-// last: the new row takes the attribute of the last row's cell at the
-// cursor's column.
+// is written at the cursor of the active page, keeping the cell's
+// attribute, and the cursor moves on, wrapping to the next row after the
+// last column. CR goes to column 0, LF a row down, BS a column back (not
+// past 0); BEL would sound, but does nothing here. After each character, a
+// cursor below the last row (including one parked there to hide it)
+// scrolls the whole screen up one row and moves to the last row. The new
+// row takes the attribute of the last row's cell at the cursor's column.
 void teletype(uint8_t ch) {
     uint8_t *pos = mem + 0x450 + mem[0x462] * 2;
     int col = pos[0], row = pos[1];
