@@ -72,20 +72,23 @@ bool localeIsUtf8() {
     return utf8;
 }
 
-// What takes the terminal and what gives it back exactly.
+// The bytes that take over the terminal, and those that give it back as
+// it was.
 std::string enterSequence(const TermCaps &caps) {
     return caps.smcup + caps.enacs + caps.sgr0 + caps.clear + caps.civis + caps.cursorStyleQuery();
 }
 std::string leaveSequence(const TermCaps &caps) {
-    // The cursor style only when the program changed it (TerminalDriver).
+    // The cursor style is put back only if the program changed it; the
+    // TerminalDriver does that.
     std::string s = caps.rmacs + caps.sgr0 + caps.showCursorOnly();
-    // Without an alternate screen the installer's screen goes away.
+    // Without an alternate screen, the installer's screen is cleared.
     s += caps.rmcup.empty() ? caps.clear : caps.rmcup;
     return s;
 }
 
-// Writes text to standard output; a write that fails (a full disk, a
-// closed output) is one line and status 2, as the core utilities do.
+// Writes text to standard output. A write that fails (a full disk, a
+// closed output) gives one line of error and status 2, as the core
+// utilities do.
 int printText(const std::string &text) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
@@ -100,9 +103,9 @@ int run(int argc, const char *const *argv, int16_t (*entry)()) {
     if (options.help) return printText(usageText());
     if (options.version) return printText(versionText());
     if (!mapDrives(options, &error)) return fail(error);
-    // Ignored in either kind of run, so that a write past the file-size
-    // limit fails with EFBIG instead of ending the program: the DOS service
-    // reports it as a full disk, and the installer says so.
+    // SIGXFSZ is ignored in either kind of run, so a write past the
+    // file-size limit fails with EFBIG instead of ending the program. The
+    // DOS service reports that as a full disk, and the installer says so.
     std::signal(SIGXFSZ, SIG_IGN);
     vpc::MachineConfig config;
     config.adapter = options.adapter;

@@ -15,8 +15,8 @@ namespace frontend {
 
 namespace {
 
-// The names of --adapter in the table's order, "mda, cga, ... or
-// vga-mono"; with markDefault, the default's name followed by " (the
+// The names of --adapter in the table's order, as "mda, cga, ... or
+// vga-mono". With markDefault, the default's name is followed by " (the
 // default)".
 std::string adapterNameList(bool markDefault) {
     std::vector<std::string> names;
@@ -32,8 +32,8 @@ std::string adapterNameList(bool markDefault) {
     return list;
 }
 
-// An option's lines of the usage text: the option, then the text from
-// its column on, in lines of at most 79 characters.
+// An option's lines of the usage text: the option, then its text starting
+// at the text column, wrapped in lines of at most 79 characters.
 std::string optionHelp(const std::string &option, const std::string &text) {
     const size_t column = 19, width = 79;
     std::string lines, line = "  " + option;
@@ -98,8 +98,8 @@ const struct option longOptions[] = {
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
 };
-// '+': options end at the first operand, so that errors come in the
-// order of the command line; ':': missing values are reported here.
+// '+' makes options end at the first operand, so errors come in the order
+// of the command line; ':' has missing values reported here.
 const char shortOptions[] = "+:h";
 
 const struct option *optionById(int id) {

@@ -17,10 +17,10 @@ const uint8_t PSF1_MAGIC0 = 0x36, PSF1_MAGIC1 = 0x04;
 const size_t PSF1_HEADER = 4;
 const size_t MAX_FONT_BYTES = 1 << 20;
 
-// The whole file, decompressed when it is gzip (zlib reads plain files as
-// they are). A file that cannot be opened or read is named with the
-// host's reason: a font that is not there reads differently from one that
-// the descriptor limit keeps shut.
+// Reads the whole file, decompressed if it is gzip (zlib reads plain files
+// as they are). The error for a file that cannot be opened or read gives
+// the host's reason, so a missing font is told apart from one that the
+// descriptor limit keeps from being opened.
 bool readAll(const std::string &path, std::string *data, std::string *error) {
     errno = 0;
     gzFile f = gzopen(path.c_str(), "rb");

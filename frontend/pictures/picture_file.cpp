@@ -29,8 +29,8 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-// Terminating signals wait while the temporary name changes hands, so
-// that a file made is always one that a signal removes.
+// Holds off terminating signals while the temporary name changes hands,
+// so that any file made is always one that a signal's handler removes.
 class SignalsHeld {
   public:
     SignalsHeld() {
@@ -43,11 +43,11 @@ class SignalsHeld {
     sigset_t before_;
 };
 
-// Where a name that holds nothing leads, as open with O_CREAT follows it:
-// the name itself, or for a symbolic link that names nothing (a chain of
-// them) the name the last link gives, read from that link's directory.
-// false with errno ELOOP when the chain goes on longer than the host
-// follows one (a loop).
+// Where open with O_CREAT would create a file for a name that holds
+// nothing: the name itself, or, for a symbolic link (or a chain of them)
+// that leads nowhere, the name the last link gives, taken relative to that
+// link's directory. False with errno ELOOP when the chain is longer than
+// the host follows (a loop).
 bool whereNothingIs(const std::string &name, std::string *target) {
     std::string at = name;
     for (int links = 0; links < 40; links++) {
@@ -173,8 +173,8 @@ bool PictureFile::placeNumbered(std::string *why) {
         SignalsHeld held;
         int r = renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
         if (r != 0 && errno == EINVAL) {
-            // A file system without the flag (NFS): a second link takes no
-            // name that is there either.
+            // A file system without the flag (NFS): a hard link, like the
+            // flag, never takes a name that already exists.
             r = link(temp_.c_str(), name.c_str());
             if (r == 0) unlink(temp_.c_str());
         }
@@ -200,15 +200,15 @@ bool PictureFile::write(const vpc::ScreenView &view, std::string *error) {
         discard();
         return false;
     }
-    fd_ = -1; // the stream's now
+    fd_ = -1; // the stream owns the descriptor now
     std::string why;
     bool ok = writeScreenshot(view, out, &why);
     if (ok && std::fflush(out) != 0) {
         why = std::strerror(errno);
         ok = false;
     }
-    // On the disk before it replaces anything: a file system that fails
-    // only at write-back says so here.
+    // The picture is on the disk before it replaces anything, so a file
+    // system that fails only at write-back reports it here.
     if (ok && !temp_.empty() && fsync(fileno(out)) != 0) {
         why = std::strerror(errno);
         ok = false;

@@ -23,7 +23,8 @@ CellColors colorsOf(uint8_t attr, bool mono) {
     return {ink, BLACK, look.underline, false};
 }
 
-// Lines from..to (inclusive) of a cell of height lines, clipped to it.
+// The mask of lines from..to (inclusive) of a cell of height lines,
+// clipped to the cell.
 uint32_t lineRange(int from, int to, int height) {
     uint32_t mask = 0;
     for (int line = from; line <= to && line < height; line++)
@@ -31,8 +32,9 @@ uint32_t lineRange(int from, int to, int height) {
     return mask;
 }
 
-// What a 6845 (MDA, CGA) shows in a cell of height lines: start to end, or
-// when start is past end the two parts around the gap.
+// The cursor lines a 6845 (MDA, CGA) shows in a cell of height lines:
+// start to end, or, when start is past end, the two parts outside the gap
+// between them.
 uint32_t crtcLines(int start, int end, int height) {
     if (start <= end) return lineRange(start, end, height);
     return lineRange(0, end, height) | lineRange(start, height - 1, height);
@@ -53,7 +55,7 @@ uint32_t cursorScanLines(uint16_t shape, vpc::Adapter adapter, int cellHeight) {
     const vpc::AdapterInfo &card = vpc::adapterInfo(adapter);
     if (card.cursor == vpc::CursorModel::Crtc) {
         if ((shape >> 13 & 3) == 1) return 0;
-        // The card's cell in the middle of a taller one of the picture.
+        // The card's cell sits in the middle of the picture's taller cell.
         int lines = card.cellLines;
         int below = cellHeight > lines ? (cellHeight - lines) / 2 : 0;
         return crtcLines(start, end, lines) << below & lineRange(0, cellHeight - 1, 32);

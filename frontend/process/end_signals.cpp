@@ -71,7 +71,7 @@ void dieBy(int sig) {
     sigaddset(&one, sig);
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
     raise(sig);
-    _exit(128 + sig); // a signal that does not end the program by default
+    _exit(128 + sig); // for a signal whose default action does not end the program
 }
 
 } // namespace frontend::endsignals

@@ -83,11 +83,11 @@ bool timeLeft(struct timespec *left) {
     return true;
 }
 
-// Waits until the terminal takes bytes again: as long as it takes, but
+// Waits until the terminal takes bytes again: as long as that takes, but
 // once the program is on its way out only until the death's deadline.
-// false when it is waited for no longer. The terminating signals are let
-// in only while poll waits, so that one that comes between the look at
-// pendingDeath and the wait still cuts the wait short.
+// False when it stops waiting. The terminating signals are let in only
+// while ppoll waits, so one that comes between the check of pendingDeath
+// and the wait still cuts the wait short.
 bool waitWritable() {
     sigset_t terminating = endsignals::terminatingSet(), before;
     sigprocmask(SIG_BLOCK, &terminating, &before);
@@ -106,9 +106,9 @@ bool waitWritable() {
     return waited;
 }
 
-// Writes every byte, however long a terminal that is slow to read takes,
-// a non-blocking one as any other: the renderer counts on each byte it
-// sent being shown. Stops when the terminal is gone, and once a
+// Writes every byte, however long a slow terminal takes to read them, and
+// to a non-blocking terminal as to any other: the renderer counts on each
+// byte it sent being shown. Stops when the terminal is gone, or, once a
 // terminating signal has come, at the death's deadline.
 void writeRaw(const char *p, size_t n) {
     while (n > 0) {
@@ -174,9 +174,9 @@ void unblock(int sig) {
 void onStop(int);
 
 // Runs fn, which writes to the terminal, with the terminating signals let
-// in: one that comes meanwhile lets the write go on until the death's
-// deadline (a handler may have held them off: the way back from the stop
-// signal's), and the program dies of it afterwards.
+// in (a handler may have held them off, as the stop signal's does on its
+// way back). One that comes meanwhile lets the write go on until the
+// death's deadline, and the program dies of it afterwards.
 template <typename F> void writingWith(F fn) {
     sigset_t terminating = endsignals::terminatingSet(), before;
     writing = 1;
@@ -203,9 +203,9 @@ void suspend() {
     errno = savedErrno;
 }
 
-// While the terminal is written, the write goes on until its end or the
-// death's deadline, so that no control sequence is cut in half where the
-// terminal reads at all; the program dies of the signal then.
+// If the terminal is being written, the write goes on until it ends or
+// the death's deadline passes, so no control sequence is cut in half on a
+// terminal that reads at all; the program then dies of the signal.
 void onTerminate(int sig) {
     if (writing) {
         int savedErrno = errno;
@@ -318,9 +318,9 @@ bool enter(int inFd, int outFd, const std::string &enterSeq, const std::string &
 
 void leave() {
     // No other handler may cut the restoring short (a stop waits), and a
-    // signal that came meanwhile takes its default effect afterwards. A
-    // terminating one may still come while the way back waits for the
-    // terminal: the program then dies of it within the death's wait.
+    // signal that comes meanwhile takes its default effect afterwards. A
+    // terminating signal is still let in while the restoring waits for the
+    // terminal; the program then dies of it within the death's wait.
     sigset_t all, before;
     sigfillset(&all);
     endsignals::forEachCrash([&](int sig) { sigdelset(&all, sig); });

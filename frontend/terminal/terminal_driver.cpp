@@ -22,9 +22,10 @@ TerminalDriver::TerminalDriver(const TermCaps &caps, bool utf8, int inFd, int es
 
 uint64_t TerminalDriver::nowNs() {
     struct timespec ts;
-    // The machine asks at every delivery point, dozens of times a file
-    // copied; the coarse clock answers several times faster, and its few
-    // milliseconds of resolution are far finer than a 55 ms tick.
+    // The machine reads the clock at every delivery point, dozens of times
+    // for each file copied. The coarse clock is several times faster to
+    // read, and its resolution of a few milliseconds is still far finer
+    // than a 55 ms tick.
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }

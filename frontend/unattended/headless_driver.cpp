@@ -9,9 +9,10 @@ namespace {
 
 uint64_t hostNs() {
     struct timespec ts;
-    // The machine asks at every delivery point, dozens of times a file
-    // copied; the coarse clock answers several times faster, and its few
-    // milliseconds of resolution are far finer than a 55 ms tick.
+    // The machine reads the clock at every delivery point, dozens of times
+    // for each file copied. The coarse clock is several times faster to
+    // read, and its resolution of a few milliseconds is still far finer
+    // than a 55 ms tick.
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
@@ -43,8 +44,8 @@ bool ScreenCopy::shows(const std::string &text) const {
 
 bool screenShows(const vpc::ScreenView &v, const std::string &text) {
     if (text.empty() || text.size() > v.cols) return false;
-    // In place, the characters being every other byte: this runs at every
-    // look at the screen while --when waits.
+    // Searched in place, where the characters are every other byte, since
+    // this runs at every look at the screen while --when waits.
     const size_t n = text.size(), last = v.cols - n;
     for (uint16_t r = 0; r < v.rows; r++) {
         const uint8_t *row = v.cells + size_t(r) * v.cols * 2;
@@ -73,7 +74,7 @@ void HeadlessDriver::check(const vpc::ScreenView &view) {
 
 uint64_t HeadlessDriver::nowNs() {
     // The machine reads the clock at every delivery point, after whatever
-    // the program wrote to the screen before it: the moment to look.
+    // the program has written to the screen, so this is when to look.
     if (!watched_.empty() && !sawText()) check(vpc::screenView());
     return hostNs() - startNs_ + skippedNs_;
 }
@@ -84,8 +85,8 @@ void HeadlessDriver::present(const vpc::ScreenView &view) {
 
 void HeadlessDriver::waitInput(uint64_t deadlineNs, vpc::WaitReason reason) {
     if (reason == vpc::WaitReason::Key && vpc::keyCount() == 0) {
-        // A person answers after a moment: one tick passes first, so that
-        // the program's timer work (the clock) is on the screen they see.
+        // A person answers after a moment, so one tick passes first: the
+        // program's timer work (the clock) is then on the screen they see.
         if (!tickBeforeKey_) {
             tickBeforeKey_ = true;
             skipTo(deadlineNs);
