@@ -5,13 +5,13 @@
 // number of sectors). With less than a sector's worth each, the streams
 // have none and go straight to DOS.
 //
-// Buffers large enough for a chunk are a choice, made once from what the
-// PC itself shows on its timer: through them a copy makes one DOS call per
-// buffer's worth each way but moves every byte twice in memory (into the
-// caller's chunk and out of it); without them each chunk is one DOS read
-// and one DOS write straight between DOS and the chunk, with no byte
-// moved on the way. The moves go by the XMS driver's block move where
-// there is one and it is the quicker, else by string moves.
+// Whether buffers large enough for a chunk are used at all is decided
+// once, by timing on the PC's own timer. With buffers, a copy makes one
+// DOS call per buffer's worth each way, but moves every byte twice in
+// memory (into the caller's chunk and out of it). Without them, each chunk
+// takes one DOS read and one DOS write straight between DOS and the chunk,
+// and no byte is moved on the way. The moves use the XMS driver's block
+// move where there is one and it is quicker, else string moves.
 #include "platform/api/bios.h"
 #include "platform/api/dos.h"
 #include "platform/api/transfer.h"
@@ -25,8 +25,8 @@ const uint16_t SECTOR_PARAGRAPHS = 0x20;
 const uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 const uint16_t PSP_MEMORY_TOP = 0x0002; // the first paragraph past the program's memory
 
-// The transfer the choice is measured with: the installer's chunk
-// (installer/copy.h), and the rounds of each measure.
+// The choice is timed with transfers of the installer's chunk size
+// (installer/copy.h), PROBE_ROUNDS of each kind.
 const uint16_t PROBE_BYTES = 10240;
 const uint16_t PROBE_ROUNDS = 2;
 
@@ -103,11 +103,12 @@ uint32_t findXms() {
     return (es & 0xFFFF) << 16 | (bx & 0xFFFF);
 }
 
-// Timer counter 0 as it stands, latched: it counts down from its period
-// and starts again, by one a clock in the rate generator's mode and by two
-// in the BIOS's square wave. Left as it is: a step measured is far shorter
-// than a period of either mode (27 ms at the least, at the BIOS's rate),
-// and the two modes differ by a factor that the comparison cancels.
+// Reads timer counter 0, latched. It counts down from its period and
+// starts again, by one per clock in the rate generator's mode and by two
+// in the BIOS's square-wave mode. The mode is left as it is: a measured
+// step is far shorter than a period of either mode (at least 27 ms at the
+// BIOS's rate), and the factor between the modes cancels out in the
+// comparison.
 uint16_t timerCount() {
     disableInterrupts();
     outPort(0x43, 0x00);
@@ -119,8 +120,9 @@ uint16_t timerCount() {
 
 enum ProbeStep { PROBE_CPU_MOVE, PROBE_XMS_MOVE, PROBE_DOS_WRITE };
 
-// The timer counts of PROBE_ROUNDS steps of one kind, each a chunk's worth
-// from the program's segment into the first buffer, or from it to NUL.
+// Times PROBE_ROUNDS steps of one kind, in timer counts. Each step moves a
+// chunk's worth from the program's segment into the first buffer, or
+// writes it from that buffer to NUL.
 uint32_t probe(ProbeStep step, uint16_t seg, uint16_t nul) {
     uint32_t counts = 0;
     for (uint16_t i = 0; i < PROBE_ROUNDS; i++) {
@@ -137,14 +139,15 @@ uint32_t probe(ProbeStep step, uint16_t seg, uint16_t nul) {
     return counts;
 }
 
-// Measures a DOS call and a block move of a chunk, and chooses: buffers
-// when the calls they save cost more than the moves they add. Per buffer's
-// worth B each way, chunks of c: without buffers 2B/c calls; with them 2
-// calls and 2B/c moves. So no buffers when call * (B - c) < move * B.
-// String moves are not timed when the XMS driver moves a chunk in under a
-// tenth of a call: the moves then cost a small part of the calls they
-// save, and string moves could save no more than that part; on a slow
-// machine their measure is the most of the measuring's cost.
+// Times a DOS write and a block move of one chunk, and keeps the buffers
+// only when the DOS calls they save cost more than the moves they add.
+// For each buffer's worth B copied in chunks of c bytes, a copy without
+// buffers makes 2B/c DOS calls; with them it makes 2 calls and 2B/c
+// moves. So the buffers go when call * (B - c) < move * B. String moves
+// are not timed when the XMS driver moves a chunk in under a tenth of a
+// call's time: the moves then cost a small part of the calls they save,
+// string moves could save no more than that part, and on a slow machine
+// timing them is most of the cost of measuring.
 void choose(BufferPlan &p) {
     uint32_t bytes = uint32_t(p.paragraphs) * 16;
     uint16_t nul = 0;
@@ -196,8 +199,8 @@ uint16_t segmentOf(int16_t slot) {
 }
 
 // Moves n bytes between the caller's memory and a buffer: the even part
-// by the XMS driver where the plan has it, the rest (and all of it should
-// the driver fail) by string moves.
+// by the XMS driver where the plan uses it, and the rest (or all of it,
+// should the driver fail) by string moves.
 void move(int16_t slot, uint32_t at, const void *nearPtr, uint32_t n, bool intoFar) {
     uint16_t seg = segmentOf(slot);
     uint32_t nearOff = offsetOf(nearPtr);

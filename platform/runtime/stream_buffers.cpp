@@ -6,8 +6,9 @@
 
 namespace {
 
-// Aligned, so that no copy to or from a page-aligned block of a file meets
-// the slow case of a destination a few bytes past its source.
+// Aligned, so that a copy between a buffer and a page-aligned block of a
+// file never meets the slow case where the destination lies a few bytes
+// past the source.
 struct alignas(64) Buffer {
     uint8_t bytes[KELD_STREAM_BUFFER];
 };

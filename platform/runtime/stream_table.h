@@ -5,10 +5,11 @@
 
 #include <stdint.h>
 
-// Buffer bytes per stream where the buffers are a fixed table (the virtual
-// PC's build): each moved by one long transfer, because the host's kernel
-// copies large aligned blocks much faster than 64 KiB pieces. The DOS build
-// sizes its buffers from the memory it has instead.
+// The bytes of each stream's buffer where the buffers are a fixed table
+// (the virtual PC's build). Each buffer is filled or drained by one long
+// transfer, because the host's kernel copies large aligned blocks much
+// faster than 64 KiB pieces. The DOS build sizes its buffers from the
+// memory it has instead.
 #ifndef KELD_STREAM_BUFFER
 #define KELD_STREAM_BUFFER 0xFE00
 #endif
