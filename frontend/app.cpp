@@ -43,7 +43,8 @@ std::string currentDirectory() {
 bool mapDrives(const Options &options, std::string *error) {
     std::vector<DriveOption> drives = options.drives;
     if (drives.empty()) {
-        drives = defaultDrives(currentDirectory(), cdMountPoints("/proc/self/mounts"));
+        drives = defaultDrives(currentDirectory(), cdMountPoints("/proc/self/mounts"),
+                               unmountedDevices("/proc/self/mounts", cdDrivesWithDataDiscs()));
         // Without a CD-ROM drive an installation could only fail.
         if (drives.size() == 1) {
             *error = "no CD-ROM drive found; name one with --cdrom D=DIR|IMAGE|DEVICE";

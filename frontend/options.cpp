@@ -1,8 +1,13 @@
 // Command line parsing and the default drives.
 #include "frontend/options.h"
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <linux/cdrom.h>
 #include <mntent.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -315,7 +320,8 @@ std::string usageText() {
            "  --version        the version\n"
            "\n"
            "Without --drive and --cdrom, C is the current directory and every mounted\n"
-           "CD or DVD file system (iso9660, udf) is a CD-ROM drive, from D on; with\n"
+           "CD or DVD file system (iso9660, udf) is a CD-ROM drive, from D on, then\n"
+           "every drive (/dev/sr0, ...) with a data disc that is not mounted; with\n"
            "none, keldinst stops with status 2.\n"
            "\n"
            "Keys are those of a PC keyboard; Ctrl-\\ stands for Ctrl-Break; Ctrl-F12\n"
@@ -346,15 +352,76 @@ std::vector<std::string> cdMountPoints(const char *mountTable) {
     return points;
 }
 
+namespace {
+
+// Whether a and b name the same device node: the same path, or two names
+// (a link such as /dev/cdrom) of one device.
+bool sameDevice(const std::string &a, const std::string &b) {
+    if (a == b) return true;
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    bool devices = (S_ISBLK(sa.st_mode) || S_ISCHR(sa.st_mode)) &&
+                   (sa.st_mode & S_IFMT) == (sb.st_mode & S_IFMT);
+    return devices && sa.st_rdev == sb.st_rdev;
+}
+
+// Whether the drive at path reports a disc with a data track, without
+// waiting for it (a drive whose tray is open answers at once).
+bool holdsDataDisc(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool data = false;
+    if (ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT) == CDS_DISC_OK) {
+        int disc = ioctl(fd, CDROM_DISC_STATUS, 0);
+        data = disc == CDS_DATA_1 || disc == CDS_DATA_2 || disc == CDS_XA_2_1 ||
+               disc == CDS_XA_2_2 || disc == CDS_MIXED;
+    }
+    close(fd);
+    return data;
+}
+
+} // namespace
+
+std::vector<std::string> unmountedDevices(const char *mountTable,
+                                          const std::vector<std::string> &devices) {
+    std::vector<std::string> mounted;
+    if (FILE *table = setmntent(mountTable, "r")) {
+        struct mntent entry;
+        char buf[4096];
+        while (getmntent_r(table, &entry, buf, sizeof buf))
+            mounted.push_back(entry.mnt_fsname);
+        endmntent(table);
+    }
+    std::vector<std::string> free;
+    for (const std::string &device : devices) {
+        bool isMounted = false;
+        for (const std::string &source : mounted)
+            isMounted = isMounted || sameDevice(device, source);
+        if (!isMounted) free.push_back(device);
+    }
+    return free;
+}
+
+std::vector<std::string> cdDrivesWithDataDiscs() {
+    std::vector<std::string> drives;
+    for (int n = 0; n < 8; n++) {
+        std::string path = "/dev/sr" + std::to_string(n);
+        if (holdsDataDisc(path)) drives.push_back(path);
+    }
+    return drives;
+}
+
 std::vector<DriveOption> defaultDrives(const std::string &currentDir,
-                                       const std::vector<std::string> &cdMounts) {
+                                       const std::vector<std::string> &cdMounts,
+                                       const std::vector<std::string> &cdDevices) {
     std::vector<DriveOption> drives;
     drives.push_back({'C', currentDir, vpc::DriveKind::FixedDisk});
     char letter = 'D';
-    for (const std::string &point : cdMounts) {
-        if (letter > 'Z') break;
-        drives.push_back({letter++, point, vpc::DriveKind::CdRom});
-    }
+    for (const std::vector<std::string> *list : {&cdMounts, &cdDevices})
+        for (const std::string &path : *list) {
+            if (letter > 'Z') return drives;
+            drives.push_back({letter++, path, vpc::DriveKind::CdRom});
+        }
     return drives;
 }
 

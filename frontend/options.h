@@ -45,10 +45,20 @@ std::string versionText();
 // mount table at the path mountTable (/proc/self/mounts), in its order;
 // none when it cannot be read.
 std::vector<std::string> cdMountPoints(const char *mountTable);
+// Of devices (CD-ROM drives such as /dev/sr0), those that no entry of the
+// mount table at the path mountTable mounts (the same device node, or a
+// name of it such as /dev/cdrom), in their order.
+std::vector<std::string> unmountedDevices(const char *mountTable,
+                                          const std::vector<std::string> &devices);
+// The CD-ROM drives of this machine (/dev/sr0, /dev/sr1, ...) that hold a
+// data disc now, by the drive's own report; none where there are none.
+std::vector<std::string> cdDrivesWithDataDiscs();
 // The drives without drive options: C the current directory, the CD and
-// DVD file systems from D on.
+// DVD file systems from D on, then the data discs in drives that are not
+// mounted.
 std::vector<DriveOption> defaultDrives(const std::string &currentDir,
-                                       const std::vector<std::string> &cdMounts);
+                                       const std::vector<std::string> &cdMounts,
+                                       const std::vector<std::string> &cdDevices = {});
 
 } // namespace frontend
 

@@ -1,6 +1,7 @@
 // keldinst's command line and its default drives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -201,12 +202,40 @@ TEST(Mounts, CdAndDvdFileSystemsInTableOrder) {
     EXPECT_TRUE(frontend::cdMountPoints("/nonexistent/mounts").empty());
 }
 
+// Drives with a data disc that no mount names, by node or by another name
+// of it (here /dev/null and /dev/zero stand for drives).
+TEST(Mounts, DevicesNoMountNames) {
+    char path[] = "/tmp/keld-mounts-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string dir = std::string(path) + ".d";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string link = dir + "/cdrom";
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    const std::string table = link + " /media/cdrom iso9660 ro 0 0\n"
+                                     "/dev/sda1 / ext4 rw 0 0\n";
+    ASSERT_EQ(write(fd, table.data(), table.size()), ssize_t(table.size()));
+    close(fd);
+    std::vector<std::string> expected = {"/dev/zero", "/dev/sr9"};
+    EXPECT_EQ(frontend::unmountedDevices(path, {"/dev/null", "/dev/zero", "/dev/sr9"}), expected);
+    EXPECT_EQ(frontend::unmountedDevices("/nonexistent/mounts", {"/dev/null"}),
+              std::vector<std::string>{"/dev/null"});
+    unlink(link.c_str());
+    rmdir(dir.c_str());
+    unlink(path);
+}
+
 TEST(Mounts, DefaultDrives) {
     std::vector<DriveOption> expected = {{'C', "/home/me", DriveKind::FixedDisk},
                                          {'D', "/media/a", DriveKind::CdRom},
                                          {'E', "/media/b", DriveKind::CdRom}};
     EXPECT_EQ(frontend::defaultDrives("/home/me", {"/media/a", "/media/b"}), expected);
     EXPECT_EQ(frontend::defaultDrives("/x", {}).size(), 1u);
+    // Unmounted drives come after the mounted discs.
+    std::vector<DriveOption> withDrive = {{'C', "/x", DriveKind::FixedDisk},
+                                          {'D', "/media/a", DriveKind::CdRom},
+                                          {'E', "/dev/sr0", DriveKind::CdRom}};
+    EXPECT_EQ(frontend::defaultDrives("/x", {"/media/a"}, {"/dev/sr0"}), withDrive);
     // Letters end at Z.
     std::vector<std::string> many(30, "/m");
     std::vector<DriveOption> drives = frontend::defaultDrives("/x", many);
