@@ -1,6 +1,6 @@
 // Helpers of the benchmarks: wall and CPU clocks, a scratch directory that
-// is removed again, deterministic file trees, the median of samples, and
-// child processes.
+// is removed again, deterministic file trees, the median of samples, child
+// processes and the system calls they make.
 #ifndef BENCH_BENCH_UTIL_H
 #define BENCH_BENCH_UTIL_H
 
@@ -41,6 +41,15 @@ int runCommand(const std::vector<std::string> &argv);
 // or an image) into \KELD of the hard disk directory hd; seconds. Exits
 // with a message when it fails.
 double timeInstall(const std::string &keldinst, const std::string &cd, const std::string &hd);
+// The arguments of that installation.
+std::vector<std::string> installArgv(const std::string &keldinst, const std::string &cd,
+                                     const std::string &hd);
+
+// Runs argv as a child process, traced, and counts the system calls it
+// and every process and thread it starts make, from its exec to its end:
+// a count that the machine's speed and load do not change. -1 when the
+// child cannot be traced (ptrace refused) or does not end with status 0.
+long countSystemCalls(const std::vector<std::string> &argv);
 
 } // namespace bench
 

@@ -2,9 +2,14 @@
 # Builds the benchmarks in build-bench/ (the preset bench: RelWithDebInfo,
 # no tests) and runs them, each comparison side by side in one run:
 #   - the installation, a whole unattended keldinst process, against cp -r
-#     on the same disk: about 200 MB in 100 files, 5000 small files and one
+#     on the same disk: about 800 MB in 100 files, 5000 small files and one
 #     tiny file (median of REPETITIONS, default 5); beside it the installer
-#     in a forked child of the benchmark, without a process start;
+#     in a forked child of the benchmark, without a process start; and the
+#     system calls per file of each, counted by tracing one run. With
+#     KELD_BENCH_OTHER naming another keldinst, that one takes the same
+#     turns, for another commit side by side with this one:
+#       other=$(bash scripts/build-keldinst-at.sh b518ea5)
+#       KELD_BENCH_OTHER=$other bash scripts/bench.sh 12
 #   - the installation of about 200 MB in 100 files from a CD image against
 #     the same tree from a CD directory (median of REPETITIONS);
 #   - the time per file of installing 2,000 and of 20,000 small files, from
@@ -74,7 +79,7 @@ tmux_wait_cpu() {
   rm -rf "$tmp"
 }
 
-echo "== the installation (keldinst --keys) against cp -r, median of $reps"
+echo "== the installation (keldinst --keys) against cp -r${KELD_BENCH_OTHER:+ and $KELD_BENCH_OTHER}, median of $reps"
 "$bin/bench_install" "$keldinst" "$reps"
 echo "== the installation from a CD image against the same tree from a directory, median of $reps"
 "$bin/bench_image_install" "$keldinst" "$reps"
