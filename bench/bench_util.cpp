@@ -2,16 +2,14 @@
 #include "bench/bench_util.h"
 
 #include "testkit/child.h"
+#include "testkit/system_calls.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,73 +104,9 @@ double timeInstall(const std::string &keldinst, const std::string &cd, const std
     return t;
 }
 
-namespace {
-
-// Whether the tracee pid, stopped at a system call, is entering it.
-bool atSystemCallEntry(pid_t pid) {
-    __ptrace_syscall_info info{};
-    void *size = reinterpret_cast<void *>(sizeof info);
-    return ptrace(PTRACE_GET_SYSCALL_INFO, pid, size, &info) > 0 &&
-           info.op == PTRACE_SYSCALL_INFO_ENTRY;
-}
-
-} // namespace
-
 long countSystemCalls(const std::vector<std::string> &argv) {
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-        raise(SIGSTOP); // for the tracer to set its options before the exec
-        testkit::execArgv(argv);
-    }
-    int st = 0;
-    if (waitpid(child, &st, 0) != child || !WIFSTOPPED(st)) {
-        if (!WIFEXITED(st) && !WIFSIGNALED(st)) kill(child, SIGKILL);
-        while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
-        }
-        return -1;
-    }
-    long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC |
-                   PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK;
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void *>(options));
-    // Counted from the exec on: what the program makes, not the fork's
-    // own child before it.
-    bool execed = false;
-    long calls = 0;
-    int status = -1;
-    pid_t resume = child;
-    int signal = 0;
-    for (;;) {
-        if (resume > 0)
-            ptrace(PTRACE_SYSCALL, resume, nullptr, reinterpret_cast<void *>(long(signal)));
-        pid_t pid = waitpid(-1, &st, __WALL);
-        if (pid < 0) {
-            if (errno == EINTR) {
-                resume = 0;
-                continue;
-            }
-            break; // no tracee left
-        }
-        resume = pid;
-        signal = 0;
-        if (WIFEXITED(st) || WIFSIGNALED(st)) {
-            if (pid == child) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-            resume = 0;
-            continue;
-        }
-        if (!WIFSTOPPED(st)) continue;
-        int stop = WSTOPSIG(st);
-        if (stop == (SIGTRAP | 0x80)) {
-            if (execed && atSystemCallEntry(pid)) calls++;
-        } else if (stop == SIGTRAP && (st >> 16) != 0) {
-            if ((st >> 16) == PTRACE_EVENT_EXEC) execed = true;
-        } else if (stop != SIGSTOP) {
-            signal = stop; // a signal for the tracee (a new one's first stop is SIGSTOP)
-        }
-    }
-    return status == 0 ? calls : -1;
+    testkit::TracedRun run = testkit::traceCommand(argv);
+    return run.traced && run.status == 0 ? long(run.calls.size()) : -1;
 }
 
 } // namespace bench

@@ -46,9 +46,9 @@ std::vector<std::string> installArgv(const std::string &keldinst, const std::str
                                      const std::string &hd);
 
 // Runs argv as a child process, traced, and counts the system calls it
-// and every process and thread it starts make, from its exec to its end:
-// a count that the machine's speed and load do not change. -1 when the
-// child cannot be traced (ptrace refused) or does not end with status 0.
+// makes from its exec to its end: a count that the machine's speed and
+// load do not change. -1 when the child cannot be traced (ptrace refused)
+// or does not end with status 0.
 long countSystemCalls(const std::vector<std::string> &argv);
 
 } // namespace bench
