@@ -175,8 +175,13 @@ Outcome currentMedium(int drive, bool write, Medium **out) {
     switch (holds) {
     case PathHolds::Directory: {
         forgetImage(d);
+        // A hard disk's directory is looked at where the medium opens one
+        // of its directories, which every call on its files and folders
+        // does: a directory held open there shows the disk is still in
+        // (hostfs.h), and the root is looked at only without one.
         Fd root;
-        Outcome o = openRoot(drive, write, &root);
+        Outcome o = fixed ? (d.rootFd >= 0 ? success() : criticalError(CRIT_NOT_READY, write))
+                          : openRoot(drive, write, &root);
         if (o.failed()) return o;
         d.host.hold(drive, DiscId{d.rootDev, d.rootIno, 0}, fixed);
         *out = &d.host;
@@ -238,7 +243,10 @@ Outcome openRoot(int drive, bool write, Fd *out) {
 
 Outcome checkMedium(int drive, bool write) {
     Medium *m = nullptr;
-    return currentMedium(drive, write, &m);
+    Outcome o = currentMedium(drive, write, &m);
+    if (o.failed() || driveTable.drives[drive].kind != DriveKind::FixedDisk) return o;
+    Fd root; // no directory is opened: the hard disk's root is looked at
+    return openRoot(drive, write, &root);
 }
 
 Outcome checkDisc(int drive, const DiscId &disc, bool write) {

@@ -41,13 +41,15 @@ void holdRoot(int drive, int fd, const struct stat &st);
 void releaseRoot(int drive);
 
 // The medium in drive for this attempt, checked for a disc: not ready
-// without one (a hard disk whose directory is gone has none).
+// without one. A hard disk whose directory is gone has none; that is asked
+// where the medium opens a directory (openDirectory in hostfs.h), which a
+// directory held open below the root answers without a look at it.
 Outcome currentMedium(int drive, bool write, Medium **out);
 // The root of a directory drive, checked for a disc (borrowed from the
 // drive).
 Outcome openRoot(int drive, bool write, Fd *out);
 // The medium of drive is still in, whichever kind it is, without keeping
-// anything open.
+// anything open (a hard disk's root looked at).
 Outcome checkMedium(int drive, bool write);
 // The disc in drive is disc, that of an open file or a search: another
 // one there is an invalid disk change (0Fh), none not ready. A hard
