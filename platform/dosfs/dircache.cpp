@@ -126,10 +126,9 @@ bool isDotName(const char *name) {
 }
 
 // Both are idempotent, so that a notice of a change the read of the
-// directory already saw does no harm.
-void addName(CachedDir *d, const char *host) {
+// directory already saw does no harm. dos is the DOS name host shows.
+void addName(CachedDir *d, const char *host, std::string dos) {
     if (isDotName(host)) return;
-    std::string dos = dosNameOfHost(host);
     if (dos.empty()) {
         if (d->others.insert(host).second) d->entries++;
         return;
@@ -142,8 +141,11 @@ void addName(CachedDir *d, const char *host) {
     d->entries++;
 }
 
-void removeName(CachedDir *d, const char *host) {
-    std::string dos = dosNameOfHost(host);
+void addName(CachedDir *d, const char *host) {
+    addName(d, host, dosNameOfHost(host));
+}
+
+void removeName(CachedDir *d, const char *host, const std::string &dos) {
     if (dos.empty()) {
         if (d->others.erase(host) > 0) d->entries--;
         return;
@@ -178,8 +180,8 @@ void onNotice(const Notice &n) {
             releaseHeld();
             break;
         }
-    if (n.mask & (IN_CREATE | IN_MOVED_TO)) addName(d, n.name);
-    if (n.mask & (IN_DELETE | IN_MOVED_FROM)) removeName(d, n.name);
+    if (n.mask & (IN_CREATE | IN_MOVED_TO)) addName(d, n.name, dos);
+    if (n.mask & (IN_DELETE | IN_MOVED_FROM)) removeName(d, n.name, dos);
 }
 
 // Every watch is gone (the notices' descriptor given up) or notices were

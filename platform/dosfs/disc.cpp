@@ -64,6 +64,7 @@ int lookAtPathOnce(int drive, struct stat *st) {
         return state.lookErr;
     }
     int err = lstat(driveTable.drives[drive].hostDir.c_str(), st) == 0 ? 0 : errno;
+    if (err) *st = {};
     state.lookDrive = drive;
     state.lookErr = err;
     state.look = *st;
@@ -169,7 +170,7 @@ void releaseRoot(int drive) {
 Outcome currentMedium(int drive, bool write, Medium **out) {
     DriveDisc &d = state.drives[drive];
     bool fixed = driveTable.drives[drive].kind == DriveKind::FixedDisk;
-    struct stat st {};
+    struct stat st; // the look at a CD-ROM's path fills it
     int err = fixed ? 0 : lookAtPathOnce(drive, &st);
     PathHolds holds = fixed ? PathHolds::Directory : pathHolds(err, st);
     switch (holds) {

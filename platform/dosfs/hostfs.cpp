@@ -32,14 +32,25 @@ namespace {
 
 struct HostfsState {
     bool openat2Refused = false; // the kernel cannot open a path beneath a directory
+    // The last modification time turned into DOS's: the files of a
+    // directory listed often share one.
+    bool timeKept = false;
+    time_t keptTime = 0;
+    uint16_t keptDosTime = 0, keptDosDate = 0;
 };
 HostfsState state;
 
 void dosTime(time_t t, uint16_t *time, uint16_t *date) {
-    struct tm tm;
-    if (!localtime_r(&t, &tm)) tm.tm_year = -1900; // before DOS's first day
-    iso::dosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                 time, date);
+    if (!(state.timeKept && state.keptTime == t)) {
+        struct tm tm;
+        if (!localtime_r(&t, &tm)) tm.tm_year = -1900; // before DOS's first day
+        iso::dosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                     &state.keptDosTime, &state.keptDosDate);
+        state.timeKept = true;
+        state.keptTime = t;
+    }
+    *time = state.keptDosTime;
+    *date = state.keptDosDate;
 }
 
 // The one openat2 call: opens path from dirFd as resolve allows. Returns
@@ -194,9 +205,12 @@ int listDirectory(int dirFd, std::vector<DosEntry> *out) {
     });
     if (err) return err;
     // Host names that differ only in case show once, the first in byte
-    // order standing for all of them.
-    std::sort(out->begin(), out->end(),
-              [](const DosEntry &a, const DosEntry &b) { return a.host < b.host; });
+    // order standing for all of them: sorted by DOS name and, within one,
+    // by host name, the listing is as sortByDosName leaves it.
+    std::sort(out->begin(), out->end(), [](const DosEntry &a, const DosEntry &b) {
+        int c = a.dos.compare(b.dos);
+        return c != 0 ? c < 0 : a.host < b.host;
+    });
     sortByDosName(out);
     return 0;
 }

@@ -9,8 +9,10 @@ void sortByDosName(std::vector<DosEntry> *entries) {
     entries->erase(std::remove_if(entries->begin(), entries->end(),
                                   [](const DosEntry &e) { return e.dos.empty(); }),
                    entries->end());
-    std::stable_sort(entries->begin(), entries->end(),
-                     [](const DosEntry &a, const DosEntry &b) { return a.dos < b.dos; });
+    auto byDosName = [](const DosEntry &a, const DosEntry &b) { return a.dos < b.dos; };
+    // A listing in that order already (a host directory's) is only thinned.
+    if (!std::is_sorted(entries->begin(), entries->end(), byDosName))
+        std::stable_sort(entries->begin(), entries->end(), byDosName);
     entries->erase(std::unique(entries->begin(), entries->end(),
                                [](const DosEntry &a, const DosEntry &b) { return a.dos == b.dos; }),
                    entries->end());

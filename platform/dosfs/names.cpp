@@ -11,9 +11,24 @@ namespace vpc::dosimpl {
 
 namespace {
 
+// The characters of a DOS name besides the dot and the wildcards: letters,
+// digits and the punctuation DOS allows. A table, as every name the
+// program passes and every host name a directory shows is checked by it.
+struct NameChars {
+    bool allowed[256] = {};
+    constexpr NameChars() {
+        for (int c = 'A'; c <= 'Z'; c++)
+            allowed[c] = allowed[c - 'A' + 'a'] = true;
+        for (int c = '0'; c <= '9'; c++)
+            allowed[c] = true;
+        for (const char *p = "!#$%&'()-@^_`{}~"; *p; p++)
+            allowed[uint8_t(*p)] = true;
+    }
+};
+constexpr NameChars NAME_CHARS;
+
 bool isNameChar(char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+    return NAME_CHARS.allowed[uint8_t(c)];
 }
 
 bool isSeparator(char c) {
@@ -50,15 +65,18 @@ void toFields(const std::string &name, char out[11]) {
 
 } // namespace
 
-std::string canonicalName(const std::string &name, bool allowWildcards) {
-    size_t len = name.size();
-    if (len > 0 && name[len - 1] == '.' && name != "." && name != "..") len--; // "NAME." is NAME
-    size_t dot = name.find('.');
-    if (dot >= len) dot = std::string::npos;
-    size_t baseLen = dot == std::string::npos ? len : dot;
-    size_t extLen = dot == std::string::npos ? 0 : len - dot - 1;
+namespace {
+
+// canonicalName of the size characters at name.
+std::string canonicalOf(const char *name, size_t size, bool allowWildcards) {
+    bool dots = (size == 1 && name[0] == '.') || (size == 2 && name[0] == '.' && name[1] == '.');
+    size_t len = size;
+    if (len > 0 && name[len - 1] == '.' && !dots) len--; // "NAME." is NAME
+    const char *dotAt = static_cast<const char *>(std::memchr(name, '.', len));
+    size_t baseLen = dotAt ? size_t(dotAt - name) : len;
+    size_t extLen = dotAt ? len - baseLen - 1 : 0;
     if (baseLen < 1 || baseLen > 8 || extLen > 3) return "";
-    if (dot != std::string::npos && (extLen == 0 || name.find('.', dot + 1) < len)) return "";
+    if (dotAt && (extLen == 0 || std::memchr(dotAt + 1, '.', extLen) != nullptr)) return "";
     std::string out(len, ' ');
     for (size_t i = 0; i < len; i++) {
         char c = name[i];
@@ -70,10 +88,16 @@ std::string canonicalName(const std::string &name, bool allowWildcards) {
     return out;
 }
 
+} // namespace
+
+std::string canonicalName(const std::string &name, bool allowWildcards) {
+    return canonicalOf(name.data(), name.size(), allowWildcards);
+}
+
 std::string dosNameOfHost(const char *hostName) {
-    std::string n = hostName;
-    if (n.empty() || n.back() == '.') return "";
-    return canonicalName(n, false);
+    size_t size = std::strlen(hostName);
+    if (size == 0 || hostName[size - 1] == '.') return "";
+    return canonicalOf(hostName, size, false);
 }
 
 bool matchPattern(const std::string &pattern, const std::string &name) {
@@ -120,31 +144,35 @@ int16_t parsePath(const char *path, DosPath *out) {
         out->dir = driveTable.drives[drive].cwd;
     }
     // Every component but the last is folded into dir as the next one
-    // begins; the last is kept as written.
-    std::string part;
-    auto fold = [&]() -> bool {
-        if (part == ".") return true;
-        if (part == "..") {
-            if (out->dir.empty()) return false; // no way above the root
+    // begins; the last is kept as written, in upper case.
+    for (;;) {
+        const char *part = p;
+        while (*p && !isSeparator(*p))
+            p++;
+        size_t size = size_t(p - part);
+        if (*p == 0) {
+            if (size > 0) {
+                out->last.assign(part, size);
+                for (char &c : out->last)
+                    c = upper(c);
+                out->trailingSeparator = false;
+            }
+            break;
+        }
+        out->trailingSeparator = true;
+        while (isSeparator(*p))
+            p++;
+        if (size == 0) continue;
+        if (size == 1 && part[0] == '.') continue;
+        if (size == 2 && part[0] == '.' && part[1] == '.') {
+            if (out->dir.empty()) return DOSERR_PATH_NOT_FOUND; // no way above the root
             out->dir.pop_back();
-            return true;
+            continue;
         }
-        std::string name = canonicalName(part, false);
-        if (name.empty()) return false;
+        std::string name = canonicalOf(part, size, false);
+        if (name.empty()) return DOSERR_PATH_NOT_FOUND;
         out->dir.push_back(std::move(name));
-        return true;
-    };
-    for (; *p; p++) {
-        if (isSeparator(*p)) {
-            if (!part.empty() && !fold()) return DOSERR_PATH_NOT_FOUND;
-            part.clear();
-            out->trailingSeparator = true;
-        } else {
-            part += upper(*p);
-            out->trailingSeparator = false;
-        }
     }
-    if (!part.empty()) out->last = std::move(part);
     size_t length = out->dir.empty() ? 0 : out->dir.size() - 1; // the separators
     for (const std::string &c : out->dir)
         length += c.size();
