@@ -2,6 +2,7 @@
 #include "bench/bench_util.h"
 
 #include "testkit/child.h"
+#include "testkit/files.h"
 #include "testkit/system_calls.h"
 
 #include <fcntl.h>
@@ -37,12 +38,12 @@ ScratchDir::ScratchDir(const char *tag) {
     const char *base = std::getenv("KELD_BENCH_TMP");
     if (base == nullptr || *base == 0) base = std::getenv("TMPDIR");
     if (base == nullptr || *base == 0) base = "/tmp";
-    std::string pattern = std::string(base) + "/keld-bench-" + tag + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror(pattern.c_str());
+    std::string prefix = std::string("keld-bench-") + tag;
+    path_ = testkit::makeTempDir(prefix, base);
+    if (path_.empty()) {
+        std::perror((std::string(base) + "/" + prefix).c_str());
         std::exit(1);
     }
-    path_ = pattern;
 }
 
 ScratchDir::~ScratchDir() {
@@ -73,11 +74,6 @@ uint64_t makeTree(const std::string &dir, int count, uint32_t minBytes, uint32_t
         total += size;
     }
     return total;
-}
-
-void removeTree(const std::string &dir) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 void settle() {

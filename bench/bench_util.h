@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/files.h"
+
 namespace bench {
 
 uint64_t monotonicNs();
@@ -31,7 +33,7 @@ class ScratchDir {
 // count files of sizes between minBytes and maxBytes in dir, named
 // F0000000.DAT on; returns the bytes written.
 uint64_t makeTree(const std::string &dir, int count, uint32_t minBytes, uint32_t maxBytes);
-void removeTree(const std::string &dir);
+using testkit::removeTree;
 // Flushes dirty pages so that one measurement does not pay for another.
 void settle();
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "platform/dosfs/attributes.h"
+#include "testkit/files.h"
 
 namespace fuzz {
 
@@ -92,7 +93,7 @@ void invariantFailed(const std::string &what) {
 }
 
 // Sandboxes of fuzzers that died without removing theirs (a crash ends a
-// fuzzer at once): "keld-TAG-PID-XXXXXX" of a process no longer there.
+// fuzzer at once): "keld-TAG-PID.XXXXXX" of a process no longer there.
 void removeAbandoned(const std::string &base, const std::string &tag) {
     std::string prefix = "keld-" + tag + "-";
     DIR *d = opendir(base.c_str());
@@ -113,17 +114,16 @@ void removeAbandoned(const std::string &base, const std::string &tag) {
 Sandbox::Sandbox(const char *tag) {
     std::string base = baseDir();
     removeAbandoned(base, tag);
-    std::string pattern = base + "/keld-" + tag + "-" + std::to_string(getpid()) + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror(pattern.c_str());
+    std::string prefix = "keld-" + std::string(tag) + "-" + std::to_string(getpid());
+    root_ = testkit::makeTempDir(prefix, base);
+    if (root_.empty()) {
+        std::perror((base + "/" + prefix).c_str());
         std::abort();
     }
-    root_ = pattern;
 }
 
 Sandbox::~Sandbox() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    testkit::removeTree(root_);
 }
 
 void Sandbox::clear() {

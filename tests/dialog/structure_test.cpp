@@ -7,11 +7,11 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testkit/files.h"
 
 namespace {
 
@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
 
 std::string readAll(const fs::path &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testkit::readFile(p.string());
 }
 
 std::vector<fs::path> dialogSources() {

@@ -2,7 +2,6 @@
 #include "tests/frontend/process.h"
 
 #include "testkit/child.h"
-#include "tests/support/harness.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,9 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fetest {
 
@@ -58,28 +54,6 @@ std::string sourceDir() {
 #else
     return ".";
 #endif
-}
-
-std::string makeTempDir(const std::string &base) {
-    return harness::makeTempDir("keldfe", base);
-}
-
-void removeTree(const std::string &path) {
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env, int timeoutMs,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/files.h"
 #include "tests/frontend/vterm_screen.h"
 
 // Whether the tests are built with AddressSanitizer, whose own checks need
@@ -32,11 +33,14 @@ std::string keldinstPath();
 // The keldattr under test ($KELDATTR, or the one built); empty when none.
 std::string keldattrPath();
 std::string sourceDir();
-// A fresh directory under $KELD_TEST_TMP (or /tmp), removed by the caller.
-std::string makeTempDir(const std::string &base = "");
-void removeTree(const std::string &path);
-std::string readFile(const std::string &path);
-void writeFile(const std::string &path, const std::string &text);
+// A fresh directory under base, or $KELD_TEST_TMP (or /tmp), removed by
+// the caller.
+inline std::string makeTempDir(const std::string &base = "") {
+    return testkit::makeTempDir("keldfe", base);
+}
+using testkit::readFile;
+using testkit::removeTree;
+using testkit::writeFile;
 
 struct Result {
     int status = -1; // exit status, 128 + signal, -1 when it had to be killed

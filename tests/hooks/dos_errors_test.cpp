@@ -19,6 +19,7 @@
 #include "platform/host/vpc.h"
 #include "platform/host/vpc_probe.h"
 #include "screen/screen.h"
+#include "testkit/files.h"
 #include "tests/support/harness.h"
 #include "window/window.h"
 
@@ -38,7 +39,7 @@ class HooksOverDos : public testing::Test {
     std::string root;
 
     void SetUp() override {
-        root = harness::makeTempDir("hooks");
+        root = testkit::makeTempDir("hooks");
         ASSERT_FALSE(root.empty());
         vpc::unmapAllDrives();
         std::string error;

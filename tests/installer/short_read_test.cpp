@@ -25,6 +25,7 @@
 #include "installer/install.h"
 #include "platform/api/dos.h"
 #include "screen/screen.h"
+#include "testkit/files.h"
 #include "tests/installer/temp_drives.h"
 #include "tests/support/harness.h"
 #include "tests/support/iso_builder.h"
@@ -53,7 +54,7 @@ void PrintTo(const ShownSizes &s, std::ostream *out) {
 class ShortReadInstall : public testing::TestWithParam<ShownSizes> {};
 
 TEST_P(ShortReadInstall, EveryFileIsInstalledWhole) {
-    std::string root = harness::makeTempDir("shortread");
+    std::string root = testkit::makeTempDir("shortread");
     ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/cd/KELDINST");
     fs::create_directories(root + "/mnt");
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(ShortReads, ShortReadInstall,
 // taken out. Attributes are not cached here, as on a network mount whose
 // server is asked every time.
 TEST(ShortReads, ChangesTheKernelIsNotToldOfAreSeenAtTheNextCall) {
-    std::string root = harness::makeTempDir("unannounced");
+    std::string root = testkit::makeTempDir("unannounced");
     ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/cd/KELDINST");
     fs::create_directories(root + "/mnt");
@@ -165,7 +166,7 @@ TEST(ShortReads, ChangesTheKernelIsNotToldOfAreSeenAtTheNextCall) {
 // The size a file had at its open is not its end: here every read is
 // short, and what was added after the open is read too.
 TEST(ShortReads, AFileThatGrewAfterItsOpenIsReadToItsNewEnd) {
-    std::string root = harness::makeTempDir("grown");
+    std::string root = testkit::makeTempDir("grown");
     ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/cd");
     fs::create_directories(root + "/mnt");
@@ -216,7 +217,7 @@ void failingCriticalHandler(Regs *r) {
 // own descriptor tells the change. The open file's next read is an invalid
 // disk change (0Fh), and none of the other disc's bytes is read.
 TEST(ShortReads, AnImageRewrittenUnderFixedTimesIsAnotherDisc) {
-    std::string root = harness::makeTempDir("fixedtimes");
+    std::string root = testkit::makeTempDir("fixedtimes");
     ASSERT_FALSE(root.empty());
     std::vector<uint8_t> first = bytesOf(30000, 1), second = bytesOf(30000, 2);
     fs::create_directories(root + "/a/KELDINST");

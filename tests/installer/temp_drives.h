@@ -7,14 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/dosfs/drives.h"
+#include "testkit/files.h"
 #include "testkit/pattern.h"
 #include "tests/support/harness.h"
 
@@ -26,14 +25,13 @@ class TempDrives {
   public:
     // Under base, or $KELD_TEST_TMP (or /tmp) when base is empty.
     explicit TempDrives(const std::string &base = "") {
-        root_ = harness::makeTempDir("installer", base);
+        root_ = testkit::makeTempDir("installer", base);
         EXPECT_FALSE(root_.empty()) << "no temporary directory";
         vpc::unmapAllDrives();
     }
     ~TempDrives() {
         vpc::unmapAllDrives();
-        std::error_code ec;
-        if (!root_.empty()) fs::remove_all(root_, ec);
+        testkit::removeTree(root_);
     }
     TempDrives(const TempDrives &) = delete;
     TempDrives &operator=(const TempDrives &) = delete;
@@ -56,15 +54,9 @@ inline std::vector<uint8_t> bytesOf(size_t size, uint32_t seed) {
     return testkit::patternBytes(size, seed);
 }
 
-inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
-}
-
-inline std::vector<uint8_t> readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+// The test kit's whole-file reads and writes of bytes, by these tests' names.
+inline constexpr auto &writeFile = testkit::writeBytes;
+inline constexpr auto &readFile = testkit::readBytes;
 
 } // namespace installer_test
 

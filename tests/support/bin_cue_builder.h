@@ -15,9 +15,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "testkit/files.h"
 
 namespace iso_test {
 
@@ -95,14 +95,13 @@ inline std::string cueSheet(const std::string &bin, uint32_t sectors, const BinC
 // Writes base.bin and base.cue from the ISO image at iso; the cue's path.
 inline std::string writeBinCue(const std::string &iso, const std::string &base,
                                const BinCue &form) {
-    std::ifstream in(iso, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::string bytes = testkit::readFile(iso);
     uint32_t sectors = uint32_t(bytes.size() / USER_DATA);
     std::string bin = trackBytes(bytes, form.format, form.headers);
     if (form.audioAfter) bin += std::string(size_t(form.audioSectors) * RAW_SECTOR, '\0');
-    std::ofstream(base + ".bin", std::ios::binary) << bin;
+    testkit::writeFile(base + ".bin", bin);
     std::string name = base.substr(base.rfind('/') + 1) + ".bin";
-    std::ofstream(base + ".cue", std::ios::binary) << cueSheet(name, sectors, form);
+    testkit::writeFile(base + ".cue", cueSheet(name, sectors, form));
     return base + ".cue";
 }
 

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
 namespace harness {
@@ -299,18 +298,6 @@ std::string Machine::dump() const {
     out << "cursor " << int(v.cursorRow) + 1 << "," << int(v.cursorCol) + 1 << " shape " << std::hex
         << v.cursorShape << (v.cursorVisible ? "" : " (hidden)") << "\n";
     return out.str();
-}
-
-std::string makeTempDir(const std::string &prefix, const std::string &base) {
-    std::string root = base;
-    if (root.empty()) {
-        const char *t = std::getenv("KELD_TEST_TMP");
-        root = t && *t ? t : "/tmp";
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    std::string pattern = root + "/" + prefix + ".XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 int runInChild(const std::function<int()> &fn) {

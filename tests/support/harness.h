@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/pc.h"
+#include "testkit/files.h"
 
 namespace harness {
 
@@ -160,10 +161,8 @@ class Machine : public vpc::Driver {
 // Machine does this when it powers on).
 void resetSystem();
 
-// A fresh directory named prefix.XXXXXX under $KELD_TEST_TMP (or base, or
-// /tmp when neither is given); empty when it cannot be made. The caller
-// removes it.
-std::string makeTempDir(const std::string &prefix, const std::string &base = "");
+// The test kit's temporary folders, by their older name here.
+using testkit::makeTempDir;
 
 // Runs fn in a child process and returns its exit status (or 128 + signal).
 int runInChild(const std::function<int()> &fn);

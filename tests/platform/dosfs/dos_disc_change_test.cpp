@@ -19,11 +19,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
 
+#include "testkit/files.h"
 #include "tests/platform/dosfs/dos_fixture.h"
 #include "tests/support/iso_builder.h"
 
@@ -80,8 +80,7 @@ void exchange(const std::string &a, const std::string &b) {
 void rewriteImage(const std::string &to, const std::string &from, bool keepTimes) {
     struct stat before;
     ASSERT_EQ(stat(to.c_str(), &before), 0);
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string bytes = testkit::readFile(from);
     ASSERT_EQ(off_t(bytes.size()), before.st_size);
     int fd = open(to.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);

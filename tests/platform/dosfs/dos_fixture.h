@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +27,7 @@
 #include "platform/dosfs/faults.h"
 #include "platform/dosfs/long_transfers.h"
 #include "platform/host/vpc.h"
+#include "testkit/files.h"
 #include "testkit/pattern.h"
 #include "tests/support/harness.h"
 
@@ -65,7 +64,7 @@ inline void countingCtrlCHandler(Regs *) {
 class DosTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = harness::makeTempDir("dos");
+        root_ = testkit::makeTempDir("dos");
         ASSERT_FALSE(root_.empty());
         vpc::unmapAllDrives();
         criticalScript = &critical_;
@@ -82,7 +81,7 @@ class DosTest : public ::testing::Test {
              it != fs::recursive_directory_iterator(); it.increment(ec))
             if (!it->is_symlink())
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
+        testkit::removeTree(root_);
     }
 
     // Maps letter to <tmp>/<name> (made unless told not to); the host dir.
@@ -108,14 +107,9 @@ class DosTest : public ::testing::Test {
         dosSetVector(0x23, countingCtrlCHandler);
     }
 
-    static void writeHost(const std::string &path, const std::string &data) {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << data;
-    }
-    static std::string readHost(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    // The test kit's whole-file reads and writes, by these tests' names.
+    static constexpr auto &writeHost = testkit::writeFile;
+    static constexpr auto &readHost = testkit::readFile;
     // Sets DOS attributes on a host entry; false when the file system has
     // no extended attributes (the caller then skips).
     static bool setAttributes(const std::string &path, uint8_t attrs) {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "platform/dosfs/long_transfers.h"
+#include "testkit/files.h"
 #include "tests/platform/dosfs/dos_fixture.h"
 #include "tests/platform/iso/iso_fixture.h"
 
@@ -348,7 +350,7 @@ TEST_F(ImageDrive, TheDiscIsWhatThePathHolds) {
 }
 
 TEST(ImageMapping, WhatIsNoImageIsRefused) {
-    std::string dir = harness::makeTempDir("map");
+    std::string dir = testkit::makeTempDir("map");
     std::ofstream(dir + "/notes.txt") << "not a disc\n";
     std::ofstream(dir + "/empty.iso").close();
     struct Case {

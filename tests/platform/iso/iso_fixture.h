@@ -9,13 +9,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "testkit/files.h"
 #include "tests/platform/dosfs/dos_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/iso_builder.h"
@@ -26,15 +25,9 @@ namespace fs = std::filesystem;
 
 using dos_test::bytesOf;
 
-inline std::string readHost(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeHost(const std::string &path, const std::string &data) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
+// The test kit's whole-file reads and writes, by these tests' names.
+inline constexpr auto &readHost = testkit::readFile;
+inline constexpr auto &writeHost = testkit::writeFile;
 
 // 3 February 2001, 04:05:06 UTC.
 const time_t SAMPLE_TIME = 981173106;
@@ -67,14 +60,11 @@ inline void writeManyFiles(const std::string &dir) {
 class IsoTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = harness::makeTempDir("iso");
+        root_ = testkit::makeTempDir("iso");
         ASSERT_FALSE(root_.empty());
         tree_ = root_ + "/tree";
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { testkit::removeTree(root_); }
 
     // The sample CD's tree under tree_, README.TXT at SAMPLE_TIME.
     void makeSampleTree() {
