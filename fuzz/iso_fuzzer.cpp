@@ -30,9 +30,9 @@
 #include "fuzz/sandbox.h"
 #include "fuzz/still_driver.h"
 #include "platform/api/dos.h"
+#include "platform/dosfs/dos_probe.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/long_transfers.h"
-#include "platform/dosfs/names.h"
 #include "platform/iso/iso_image.h"
 #include "platform/pc/pc.h"
 #include "tests/support/bin_cue_builder.h"
@@ -112,8 +112,7 @@ void dosWalk(const std::string &dir, int depth, int *listings) {
          e = dosFindNext(&rec), entries++) {
         std::string name = rec.name;
         if (name == "." || name == "..") continue;
-        FUZZ_CHECK(vpc::dosimpl::canonicalName(name, false) == name,
-                   "DOS sees a name that is no 8.3 name: " + name);
+        FUZZ_CHECK(vpc::isKeptDosName(name), "DOS sees a name that is no 8.3 name: " + name);
         if (rec.attributes & ATTR_DIRECTORY) {
             subdirs.push_back(name);
             continue;

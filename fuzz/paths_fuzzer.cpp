@@ -30,9 +30,8 @@
 #include "fuzz/still_driver.h"
 #include "platform/api/dos.h"
 #include "platform/api/runtime.h"
-#include "platform/dosfs/drive_table.h"
+#include "platform/dosfs/dos_probe.h"
 #include "platform/dosfs/drives.h"
-#include "platform/dosfs/names.h"
 #include "platform/pc/pc.h"
 
 namespace {
@@ -73,19 +72,18 @@ bool insideDrive(const std::string &hostDir, const std::string &relative) {
 }
 
 void checkParse(const char *path) {
-    using namespace vpc::dosimpl;
-    DosPath p;
-    if (parsePath(path, &p) != 0) return;
-    FUZZ_CHECK(p.drive >= 0 && p.drive < DRIVE_COUNT && driveTable.drives[p.drive].mapped,
+    vpc::ProbedDosPath p;
+    if (!vpc::probeDosPath(path, &p)) return;
+    FUZZ_CHECK(p.drive >= 0 && p.drive < vpc::DOS_DRIVE_COUNT && vpc::driveMapped(p.drive),
                "a path parsed to a drive that is not mapped");
-    std::string host = driveTable.drives[p.drive].hostDir;
+    std::string host = vpc::driveHostDir(p.drive);
     for (const std::string &c : p.dir) {
-        FUZZ_CHECK(!c.empty() && c != "." && c != ".." && canonicalName(c, false) == c &&
+        FUZZ_CHECK(!c.empty() && c != "." && c != ".." && vpc::isKeptDosName(c) &&
                        c.find('/') == std::string::npos,
                    "a directory component that is no 8.3 name: " + c);
         host += "/" + c;
     }
-    FUZZ_CHECK(joinNames(p.dir, p.dir.size()).size() <= CURRENT_DIR_MAX,
+    FUZZ_CHECK(vpc::joinDosNames(p.dir).size() <= vpc::DOS_CURRENT_DIR_MAX,
                "a parsed directory longer than 63 characters");
     FUZZ_CHECK(p.last.find('/') == std::string::npos && p.last.find('\\') == std::string::npos,
                "a last component with a separator in it");
@@ -137,8 +135,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!vpc::mapDrive('C', box->path("c"), vpc::DriveKind::FixedDisk, &error) ||
         !vpc::mapDrive('E', box->path("e"), vpc::DriveKind::CdRom, &error))
         invariantFailed(error);
-    hostC = vpc::dosimpl::driveTable.drives[2].hostDir;
-    hostE = vpc::dosimpl::driveTable.drives[4].hostDir;
+    hostC = vpc::driveHostDir(2);
+    hostE = vpc::driveHostDir(4);
     vpc::MachineConfig config;
     config.startTicks = 0;
     vpc::powerOn(config, driver);
@@ -211,8 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             size_t len = strnlen(rec.name, sizeof rec.name);
             FUZZ_CHECK(len > 0 && len < sizeof rec.name, "a found name of the wrong length");
             std::string name(rec.name, len);
-            FUZZ_CHECK(name == "." || name == ".." ||
-                           vpc::dosimpl::canonicalName(name, false) == name,
+            FUZZ_CHECK(name == "." || name == ".." || vpc::isKeptDosName(name),
                        "a found name that is no 8.3 name: " + name);
             FUZZ_CHECK(name != "SECRET.TXT" && name != "DIR", "a search listed the outside");
         }
