@@ -1,10 +1,11 @@
-// Child processes: fork, exec and a wait bounded by a deadline, the output
-// read through pipes while the child runs.
+// Child processes: fork, then exec or a function, and a wait bounded by a
+// deadline, the output read through pipes while the child runs.
 #include "testkit/child.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,10 @@ namespace {
 // In the child: the descriptors the options ask for, the environment, exec.
 [[noreturn]] void execChild(const std::vector<std::string> &argv, const ChildOptions &options,
                             const std::function<void()> &setup, int outFd, int errFd) {
+    if (options.output == ChildOutput::discard) {
+        outFd = options.outFd;
+        errFd = options.errFd;
+    }
     if (options.output != ChildOutput::inherit) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -55,18 +60,14 @@ bool readOutput(int outFd, int errFd, int64_t deadline, ChildResult *r) {
     return true;
 }
 
-// Waits for pid, killing it at the deadline; false when it was killed.
+// Waits for pid until the deadline (0: none); false when it had not
+// ended by then.
 bool waitChild(pid_t pid, int64_t deadline, int *status) {
     for (;;) {
         pid_t got = waitpid(pid, status, deadline > 0 ? WNOHANG : 0);
         if (got == pid) return true;
         if (got < 0 && errno != EINTR) return false;
-        if (deadline > 0 && monotonicMs() >= deadline) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
+        if (deadline > 0 && monotonicMs() >= deadline) return false;
         if (got == 0) usleep(1000);
     }
 }
@@ -99,36 +100,95 @@ void takeWaitStatus(int waitStatus, int *status, int *signal) {
     *status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + *signal;
 }
 
-ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options,
-                     const std::function<void()> &setup) {
-    ChildResult r;
+Child::Child(const std::vector<std::string> &argv, const ChildOptions &options,
+             const std::function<void()> &setup) {
     bool capture = options.output == ChildOutput::capture;
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     if (capture && (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)) {
         closePipe(outPipe);
-        return r;
+        return;
     }
-    pid_t pid = fork();
-    if (pid < 0) {
+    pid_ = fork();
+    if (pid_ < 0) {
         closePipe(outPipe);
         closePipe(errPipe);
-        return r;
+        return;
     }
-    if (pid == 0) execChild(argv, options, setup, outPipe[1], errPipe[1]);
-    int64_t deadline = options.timeoutMs > 0 ? monotonicMs() + options.timeoutMs : 0;
-    bool inTime = true;
+    if (pid_ == 0) execChild(argv, options, setup, outPipe[1], errPipe[1]);
     if (capture) {
         close(outPipe[1]);
         close(errPipe[1]);
-        inTime = readOutput(outPipe[0], errPipe[0], deadline, &r);
-        if (!inTime) kill(pid, SIGKILL);
-        close(outPipe[0]);
-        close(errPipe[0]);
+        outPipe_ = outPipe[0];
+        errPipe_ = errPipe[0];
+    }
+}
+
+Child::Child(const std::function<int()> &fn) {
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        int status = 127;
+        try {
+            status = fn();
+        } catch (...) {
+            status = 126;
+        }
+        std::fflush(nullptr);
+        _exit(status);
+    }
+}
+
+Child::~Child() {
+    kill();
+    closePipes();
+}
+
+void Child::closePipes() {
+    for (int *fd : {&outPipe_, &errPipe_})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+bool Child::wait(int timeoutMs) {
+    if (ended_) return true;
+    if (pid_ <= 0) return false;
+    int64_t deadline = timeoutMs > 0 ? monotonicMs() + timeoutMs : 0;
+    if (outPipe_ >= 0) {
+        if (!readOutput(outPipe_, errPipe_, deadline, &result_)) return false;
+        closePipes();
     }
     int status = 0;
-    if (!waitChild(pid, inTime ? deadline : 0, &status) || !inTime) return r;
-    takeWaitStatus(status, &r.status, &r.signal);
-    return r;
+    if (!waitChild(pid_, deadline, &status)) return false;
+    ended_ = true;
+    takeWaitStatus(status, &result_.status, &result_.signal);
+    return true;
+}
+
+void Child::kill() {
+    if (pid_ <= 0 || ended_) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    ended_ = true;
+    result_.status = -1;
+    result_.signal = 0;
+}
+
+ChildResult runChild(const std::vector<std::string> &argv, const ChildOptions &options,
+                     const std::function<void()> &setup) {
+    Child child(argv, options, setup);
+    if (child.started() && !child.wait(options.timeoutMs)) child.kill();
+    return child.result();
+}
+
+int runInChild(const std::function<int()> &fn) {
+    Child child(fn);
+    if (!child.started()) return -1;
+    child.wait();
+    return child.result().status;
 }
 
 } // namespace testkit

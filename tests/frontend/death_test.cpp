@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/child.h"
 #include "tests/frontend/process.h"
 #include "tests/frontend/pty_run.h"
 
@@ -96,14 +97,17 @@ TEST_F(KilledFromOutside, UnattendedItDiesOfTheSignalAndLeavesNoPicture) {
             fcntl(err[1], F_SETFL, 0); // the program's write must wait, not fail
             std::vector<std::string> argv = {keldinst, "--keys", "", "--screenshot", png};
             argv.insert(argv.end(), drives.begin(), drives.end());
-            fetest::Child child(argv, -1, err[1], [] {
+            testkit::ChildOptions options;
+            options.output = testkit::ChildOutput::discard;
+            options.errFd = err[1];
+            testkit::Child child(argv, options, [] {
                 struct rlimit none = {0, 0};
                 setrlimit(RLIMIT_CORE, &none);
             });
             close(err[1]);
             bool temporary = waitForANameBut({"cd", "hd", "shot.png"});
             ASSERT_EQ(kill(child.pid(), sig), 0);
-            ASSERT_TRUE(child.wait());
+            ASSERT_TRUE(child.wait(10000));
             close(err[0]);
             EXPECT_TRUE(temporary) << "no temporary file while the run went on";
             EXPECT_EQ(child.result().signal, sig)

@@ -56,47 +56,6 @@ std::string sourceDir() {
 #endif
 }
 
-Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env, int timeoutMs,
-           const ChildSetup &setup) {
-    testkit::ChildResult c =
-        testkit::runChild(argv, {testkit::ChildOutput::capture, env, timeoutMs}, setup);
-    return {c.status, c.signal, std::move(c.out), std::move(c.err)};
-}
-
-Child::Child(const std::vector<std::string> &argv, int outFd, int errFd, const ChildSetup &setup) {
-    pid_ = fork();
-    if (pid_ == 0) {
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(outFd >= 0 ? outFd : devnull, 1);
-        dup2(errFd >= 0 ? errFd : devnull, 2);
-        if (setup) setup();
-        testkit::execArgv(argv);
-    }
-}
-
-Child::~Child() {
-    if (pid_ > 0 && !ended_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-bool Child::wait(int timeoutMs) {
-    if (ended_) return true;
-    uint64_t deadline = nowMs() + uint64_t(timeoutMs);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            ended_ = true;
-            testkit::takeWaitStatus(status, &result_.status, &result_.signal);
-            return true;
-        }
-        if (nowMs() >= deadline) return false;
-        sleepMs(5);
-    }
-}
-
 bool Tmux::available() {
     return run({"tmux", "-V"}, {}, 5000).status == 0;
 }

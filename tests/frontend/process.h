@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/child.h"
 #include "testkit/files.h"
 #include "tests/frontend/vterm_screen.h"
 
@@ -42,38 +43,17 @@ using testkit::readFile;
 using testkit::removeTree;
 using testkit::writeFile;
 
-struct Result {
-    int status = -1; // exit status, 128 + signal, -1 when it had to be killed
-    int signal = 0;  // the signal that ended it (WIFSIGNALED), else 0
-    std::string out, err;
-};
+// exit status, 128 + signal, -1 when it had to be killed; the output
+using Result = testkit::ChildResult;
 // What runs in the child just before exec: a resource limit, another
 // standard output, another user.
 using ChildSetup = std::function<void()>;
-// Runs argv with stdin from /dev/null; env entries "NAME=value" are added.
-// Killed after timeoutMs.
-Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-           int timeoutMs = 10000, const ChildSetup &setup = {});
-
-// A child started with stdin from /dev/null and standard output and error
-// on the descriptors given (-1: /dev/null), for a test that acts while it
-// runs (a signal from outside); setup runs in it just before exec.
-class Child {
-  public:
-    Child(const std::vector<std::string> &argv, int outFd = -1, int errFd = -1,
-          const ChildSetup &setup = {});
-    ~Child(); // kills and reaps a child still running
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-    pid_t pid() const { return pid_; }
-    // Waits at most timeoutMs for its end; false when it had not ended.
-    bool wait(int timeoutMs = 10000);
-    const Result &result() const { return result_; } // status and signal
-  private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    Result result_;
-};
+// Runs argv with stdin from /dev/null and its output captured; env entries
+// "NAME=value" are added. Killed after timeoutMs.
+inline Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+                  int timeoutMs = 10000, const ChildSetup &setup = {}) {
+    return testkit::runChild(argv, {testkit::ChildOutput::capture, env, timeoutMs}, setup);
+}
 
 class Tmux {
   public:

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/child.h"
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/short_read_mount.h"
@@ -109,20 +110,15 @@ TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
             SCOPED_TRACE("signal " + std::to_string(sig));
             fs::remove_all(hd + "/KELD");
             fs::remove(cd + ".go"); // the CD stalls again
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                int null = open("/dev/null", O_RDWR);
-                dup2(null, STDIN_FILENO);
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-                struct rlimit none = {0, 0};
-                setrlimit(RLIMIT_CORE, &none);
-                execl(keldinst.c_str(), keldinst.c_str(), "--keys", "y,Enter,Enter,Enter",
-                      "--cdrom", ("D=" + mnt).c_str(), "--drive", ("C=" + hd).c_str(),
-                      static_cast<char *>(nullptr));
-                _exit(127);
-            }
+            testkit::ChildOptions quiet;
+            quiet.output = testkit::ChildOutput::discard;
+            testkit::Child child({keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom", "D=" + mnt,
+                                  "--drive", "C=" + hd},
+                                 quiet, [] {
+                                     struct rlimit none = {0, 0};
+                                     setrlimit(RLIMIT_CORE, &none);
+                                 });
+            ASSERT_TRUE(child.started());
             // Held once what comes before the stall is written: the size and
             // the space held no longer change (at most 20 s). Read while the
             // copy still moves, a write could reserve the next step between
@@ -141,17 +137,13 @@ TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
             EXPECT_GE(size, 6 * MIB) << "the copy never got that far";
             EXPECT_GE(held, size + MIB) << "no space was reserved ahead";
             EXPECT_LE(held, size + STEP + 64 * 1024) << "more than one step ahead";
-            ASSERT_EQ(kill(pid, sig), 0);
+            ASSERT_EQ(kill(child.pid(), sig), 0);
             fetest::writeFile(cd + ".go", ""); // the CD answers again
-            int status = 0;
-            for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; i++)
-                short_read::pause(10);
-            if (kill(pid, 0) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
+            if (!child.wait(10000)) {
+                child.kill();
                 ADD_FAILURE() << "keldinst did not end within 10 s";
             }
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+            EXPECT_EQ(child.result().signal, sig) << "status " << child.result().status;
             EXPECT_LE(diskBytes(target), (long long)fs::file_size(target, ec) + 64 * 1024)
                 << "the reserve was not given back";
         }

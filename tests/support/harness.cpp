@@ -300,26 +300,4 @@ std::string Machine::dump() const {
     return out.str();
 }
 
-int runInChild(const std::function<int()> &fn) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int status = 127;
-        try {
-            status = fn();
-        } catch (...) {
-            status = 126;
-        }
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0) {
-    }
-    if (WIFEXITED(st)) return WEXITSTATUS(st);
-    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
-    return -1;
-}
-
 } // namespace harness

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/pc.h"
+#include "testkit/child.h"
 #include "testkit/files.h"
 
 namespace harness {
@@ -164,8 +165,8 @@ void resetSystem();
 // The test kit's temporary folders, by their older name here.
 using testkit::makeTempDir;
 
-// Runs fn in a child process and returns its exit status (or 128 + signal).
-int runInChild(const std::function<int()> &fn);
+// The test kit's function run in a child process, by its older name here.
+using testkit::runInChild;
 
 } // namespace harness
 

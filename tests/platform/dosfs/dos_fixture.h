@@ -27,6 +27,7 @@
 #include "platform/dosfs/faults.h"
 #include "platform/dosfs/long_transfers.h"
 #include "platform/host/vpc.h"
+#include "testkit/child.h"
 #include "testkit/files.h"
 #include "testkit/pattern.h"
 #include "tests/support/harness.h"
@@ -143,17 +144,13 @@ inline std::string readDos(const char *path) {
 // the mounts it makes bind nothing else: body's exit status, 77 where no
 // such namespace can be made, or minus the signal that ended the child.
 inline int inMountNamespace(const std::function<int()> &body) {
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
+    testkit::Child child([&] {
         if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-            _exit(77);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            return 77;
+        return body();
+    });
+    if (!child.started() || !child.wait()) return -1;
+    return child.result().signal ? -child.result().signal : child.result().status;
 }
 
 // The whole of a DOS file as the streams read it: long reads of 64 KiB

@@ -147,27 +147,24 @@ TEST_F(HeldDrive, CdRomPathReplacedByALinkOrAnotherDirectory) {
 TEST_F(HeldDrive, FileSizeLimitGivesAShortWrite) {
     std::string hd = map('C', vpc::DriveKind::FixedDisk);
     hookCriticalErrors();
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testkit::Child child([&] {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {1000, 1000};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
         uint16_t h, done = 0;
-        if (dosCreate("C:\\BIG.DAT", 0, &h) != 0) _exit(11);
+        if (dosCreate("C:\\BIG.DAT", 0, &h) != 0) return 11;
         std::string data = dos_test::bytesOf(4000, 1);
         int16_t err = dosWrite(h, data.data(), uint16_t(data.size()), &done);
-        if (err != 0) _exit(12);
-        if (done != 1000) _exit(13);
-        if (dosWrite(h, data.data(), 10, &done) != 0 || done != 0) _exit(14);
-        if (dosClose(h) != 0) _exit(15);
-        _exit(critical_.calls.empty() ? 0 : 16);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (err != 0) return 12;
+        if (done != 1000) return 13;
+        if (dosWrite(h, data.data(), 10, &done) != 0 || done != 0) return 14;
+        if (dosClose(h) != 0) return 15;
+        return critical_.calls.empty() ? 0 : 16;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.wait());
+    ASSERT_EQ(child.result().signal, 0) << "ended by signal " << child.result().signal;
+    EXPECT_EQ(child.result().status, 0);
     EXPECT_EQ(fs::file_size(hd + "/BIG.DAT"), 1000u);
 }
 

@@ -447,25 +447,17 @@ TEST_F(RealFileSystem, AFifoOnACdNeverHoldsTheOpenUp) {
     writeHost(cd + "/KELDINST/README.TXT", "read me");
     ASSERT_EQ(mkfifo((cd + "/KELDINST/PIPE.DAT").c_str(), 0644), 0);
     hookCriticalErrors();
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testkit::Child child([] {
         uint16_t h;
-        _exit(dosOpen("E:\\KELDINST\\PIPE.DAT", 0, &h) == DOSERR_FILE_NOT_FOUND ? 0 : 1);
-    }
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 1000 && ended == 0; i++) {
-        ended = waitpid(child, &status, WNOHANG);
-        if (ended == 0) usleep(10000);
-    }
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        return dosOpen("E:\\KELDINST\\PIPE.DAT", 0, &h) == DOSERR_FILE_NOT_FOUND ? 0 : 1;
+    });
+    ASSERT_TRUE(child.started());
+    if (!child.wait(10000)) {
+        child.kill();
         FAIL() << "the open of a FIFO waited for a writer";
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not \"file not found\"";
+    EXPECT_TRUE(child.result().signal == 0 && child.result().status == 0)
+        << "not \"file not found\"";
 }
 
 // Without write permission on a hard disk's directory: access denied, an
