@@ -6,6 +6,10 @@
 # Left out of the map: the documents, the sample CD, the fuzzers' seeds and
 # the files that only configure tools. The files are the ones git tracks or
 # would track (every file outside build*/ and scratch/ where there is no git).
+# Each folder of code (one holding .cpp or .h files, outside tests/, bench/,
+# fuzz/ and web/) says where its tests are in a line "Tests: `tests/x/`, ..."
+# under its heading: every folder named is there, and every test folder
+# whose sources include one of the folder's headers is named.
 set -eu
 root=${1:-$(dirname "$0")/..}
 cd "$root"
@@ -66,6 +70,31 @@ while IFS= read -r f; do
   echo "map: $map names $f, which is not there" >&2
   status=1
 done < <(comm -13 <(printf '%s\n' "$files") <(printf '%s\n' "$entries"))
+# The folders of code, and the test folders that include their headers.
+code_dirs=$(printf '%s\n' "$files" | grep -E '\.(cpp|h)$' | grep -Ev '^(tests|bench|fuzz|web)/' |
+  grep / | sed 's#/[^/]*$##' | sort -u)
+test_sources=$(printf '%s\n' "$files" | grep -E '^tests/.*\.(cpp|h)$' |
+  grep -Ev '^tests/(support|dosbox|web)/')
+for d in $code_dirs; do
+  line=$(awk -v h="## $d/" '$0 == h { on = 1; next } /^## / { on = 0 } on && /^Tests: / { print; exit }' "$map")
+  if [ -z "$line" ]; then
+    echo "map: $d/ has no \"Tests:\" line under its heading" >&2
+    status=1
+    continue
+  fi
+  named=$(printf '%s\n' "$line" | grep -o '`[^`]*`' | tr -d '`' | sed 's#/$##')
+  for t in $named; do
+    [ -e "$t" ] || { echo "map: the tests of $d/ name $t/, which is not there" >&2; status=1; }
+  done
+  users=$(for f in $test_sources; do
+    grep -qE "#include \"$d/[^/\"]+\"" "$f" && dirname "$f"
+  done | sort -u)
+  for t in $users; do
+    printf '%s\n' "$named" | grep -qxF "$t" ||
+      { echo "map: the tests of $d/ leave out $t/, whose sources include its headers" >&2; status=1; }
+  done
+done
+
 count=$(printf '%s\n' "$files" | grep -c .)
 echo "map: $count files checked"
 exit $status
