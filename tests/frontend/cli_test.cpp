@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "frontend/options.h"
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
 
@@ -18,22 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CommandLine : public testing::Test {
+// The cases name the empty hard disk hd as either drive, or a file in it.
+class CommandLine : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, dir, reachable;
-    void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-        dir = fetest::makeTempDir();
-    }
+    std::string reachable;
     void TearDown() override {
-        fetest::removeTree(dir);
+        KeldinstRun::TearDown();
         fetest::removeTree(reachable);
     }
 };
 
 TEST_F(CommandLine, ErrorsExitWithStatus2) {
-    fetest::writeFile(dir + "/file", "x");
+    fetest::writeFile(hd + "/file", "x");
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -42,19 +39,17 @@ TEST_F(CommandLine, ErrorsExitWithStatus2) {
         {{"--adapter=tandy"},
          "keldinst: unknown adapter 'tandy' (mda, cga, ega, vga, ega-mono or vga-mono)\n"},
         {{"--", "--help"}, "keldinst: unexpected argument '--help' (try --help)\n"},
-        {{"--drive", "C=" + dir + "/missing"},
-         "keldinst: drive C: " + dir + "/missing: No such file or directory\n"},
-        {{"--drive", "C=" + dir, "--cdrom", "D=" + dir + "/file"},
-         "keldinst: drive D: " + dir + "/file: not a directory or an ISO 9660 image\n"},
-        {{"--drive", "C=" + dir + "/file", "--cdrom", "D=" + dir},
-         "keldinst: drive C: " + dir + "/file: not a directory\n"},
+        {{"--drive", "C=" + hd + "/missing"},
+         "keldinst: drive C: " + hd + "/missing: No such file or directory\n"},
+        {{"--drive", "C=" + hd, "--cdrom", "D=" + hd + "/file"},
+         "keldinst: drive D: " + hd + "/file: not a directory or an ISO 9660 image\n"},
+        {{"--drive", "C=" + hd + "/file", "--cdrom", "D=" + hd},
+         "keldinst: drive C: " + hd + "/file: not a directory\n"},
         // Standard input is /dev/null here.
-        {{"--drive", "C=" + dir}, "keldinst: standard input and output must be a terminal\n"},
+        {{"--drive", "C=" + hd}, "keldinst: standard input and output must be a terminal\n"},
     };
     for (auto &c : cases) {
-        std::vector<std::string> argv = {keldinst};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        fetest::Result r = fetest::run(argv);
+        fetest::Result r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "") << "nothing may reach the terminal";
@@ -67,21 +62,20 @@ TEST_F(CommandLine, ErrorsExitWithStatus2) {
 TEST_F(CommandLine, NoCdRomDriveAtAll) {
     if (!frontend::cdMountPoints("/proc/self/mounts").empty())
         GTEST_SKIP() << "this machine has a CD or DVD file system mounted";
-    fetest::Result r = fetest::run({keldinst, "--keys", "y,Enter,Enter,Enter"}, {}, 10000,
-                                   [d = dir] { (void)!chdir(d.c_str()); });
+    fetest::Result r =
+        run({"--keys", "y,Enter,Enter,Enter"}, 10000, [d = hd] { (void)!chdir(d.c_str()); });
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "keldinst: no CD-ROM drive found; name one with --cdrom D=DIR|IMAGE|DEVICE\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(fs::is_empty(dir)) << "nothing installed";
+    EXPECT_TRUE(fs::is_empty(hd)) << "nothing installed";
 }
 
 // A missing path and an empty image are drives with no disc, as they are
 // at run time: accepted, the run only stops because there is no terminal.
 TEST_F(CommandLine, MissingCdRomOrEmptyImageIsADriveWithoutDisc) {
-    fetest::writeFile(dir + "/empty.iso", "");
+    fetest::writeFile(hd + "/empty.iso", "");
     for (const char *name : {"/nothing", "/empty.iso"}) {
-        fetest::Result r = fetest::run(
-            {keldinst, "--drive", "C=" + dir, "--cdrom", std::string("D=") + dir + name});
+        fetest::Result r = run({"--drive", "C=" + hd, "--cdrom", std::string("D=") + hd + name});
         EXPECT_EQ(r.status, 2) << name;
         EXPECT_EQ(r.err, "keldinst: standard input and output must be a terminal\n") << name;
     }
@@ -149,11 +143,11 @@ TEST_F(CommandLine, ImagesThatCannotBeOpened) {
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
-    fetest::Result help = fetest::run({keldinst, "--help"});
+    fetest::Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: keldinst", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
-    fetest::Result version = fetest::run({keldinst, "--version"});
+    fetest::Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "keldinst 1.0\n");
 }
@@ -172,7 +166,7 @@ TEST_F(CommandLine, HelpAndVersionThatCannotBeWritten) {
     for (const char *option : {"--help", "--version"})
         for (auto &o : outputs) {
             std::string output = o.output;
-            fetest::Result r = fetest::run({keldinst, option}, {}, 10000, [output] {
+            fetest::Result r = run({option}, 10000, [output] {
                 if (output.empty()) {
                     close(1);
                 } else {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/frontend/pty_run.h"
 
@@ -33,19 +34,12 @@ std::string lastCursorStyle(const std::string &bytes) {
     return "";
 }
 
-class CursorStyleOnExit : public testing::Test {
+class CursorStyleOnExit : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root, args;
-    std::vector<std::string> drives;
     void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-        root = fetest::makeTempDir();
-        fs::create_directories(root + "/hd");
-        fs::copy(fetest::sourceDir() + "/samples/cd", root + "/cd", fs::copy_options::recursive);
-        drives = {"--cdrom", "D=" + root + "/cd", "--drive", "C=" + root + "/hd"};
+        KeldinstRun::SetUp();
+        copySampleCd();
     }
-    void TearDown() override { fetest::removeTree(root); }
 };
 
 TEST_F(CursorStyleOnExit, LeftAloneWhenTheProgramNeverChangedIt) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testkit/child.h"
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/frontend/pty_run.h"
 
@@ -24,21 +25,12 @@ namespace fs = std::filesystem;
 
 const char TERMS_PROMPT[] = "any other key will exit";
 
-class KilledFromOutside : public testing::Test {
+class KilledFromOutside : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root, cd, hd;
-    std::vector<std::string> drives;
     void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-        root = fetest::makeTempDir();
-        cd = root + "/cd";
-        hd = root + "/hd";
-        fs::create_directories(hd);
-        fs::copy(fetest::sourceDir() + "/samples/cd", cd, fs::copy_options::recursive);
-        drives = {"--cdrom", "D=" + cd, "--drive", "C=" + hd};
+        KeldinstRun::SetUp();
+        copySampleCd();
     }
-    void TearDown() override { fetest::removeTree(root); }
 
     std::set<std::string> namesInRoot() const {
         std::set<std::string> names;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/unattended/headless_driver.h"
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 
 namespace {
@@ -16,19 +17,14 @@ namespace fs = std::filesystem;
 
 // A CD with a small \KELDINST (an empty file, one of every byte value,
 // one of several copy chunks) and an empty hard disk.
-class Unattended : public testing::Test {
+class Unattended : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root, cd, hd;
     std::set<std::string> names;
 
     void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-        root = fetest::makeTempDir();
-        cd = root + "/cd";
-        hd = root + "/hd";
+        KeldinstRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         fs::create_directories(cd + "/KELDINST");
-        fs::create_directories(hd);
         std::string bytes, big;
         for (int i = 0; i < 256; i++)
             bytes += char(i);
@@ -39,22 +35,15 @@ class Unattended : public testing::Test {
         put("LEVELS.PAK", big);
         put("KELD.CFG", "sound=on\r\n");
     }
-    void TearDown() override { fetest::removeTree(root); }
 
     void put(const std::string &name, const std::string &content) {
         fetest::writeFile(cd + "/KELDINST/" + name, content);
         names.insert(name);
     }
-    fetest::Result run(const std::string &keys, std::vector<std::string> more = {}) {
-        std::vector<std::string> argv = {keldinst,  "--keys",  keys,     "--cdrom",
-                                         "D=" + cd, "--drive", "C=" + hd};
-        argv.insert(argv.end(), more.begin(), more.end());
-        return fetest::run(argv);
-    }
 };
 
 TEST_F(Unattended, InstallsTheTreeByteForByte) {
-    fetest::Result r = run("y,Enter,Enter,Enter");
+    fetest::Result r = runKeys("y,Enter,Enter,Enter");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "") << "nothing is drawn";
     EXPECT_EQ(r.err, "");
@@ -72,7 +61,7 @@ TEST_F(Unattended, InstallsTheTreeByteForByte) {
 // holds one letter) flushes the keyboard, and keys typed ahead of it would
 // be lost.
 TEST_F(Unattended, KeysComeOneAtATime) {
-    fetest::Result r = run("y,E,F,Backspace,D,Enter,Enter,Enter");
+    fetest::Result r = runKeys("y,E,F,Backspace,D,Enter,Enter,Enter");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fetest::readFile(hd + "/KELD/KELD.CFG"), "sound=on\r\n");
 }
@@ -95,7 +84,7 @@ TEST_F(Unattended, ExitStatusAndWhereTheKeysRanOut) {
          "keldinst: the keys ran out; the status line reads: Press escape (ESC) to cancel\n"},
     };
     for (auto &c : cases) {
-        fetest::Result r = run(c.keys);
+        fetest::Result r = runKeys(c.keys);
         EXPECT_EQ(r.status, c.status) << c.keys;
         EXPECT_EQ(r.err, c.err) << c.keys;
         EXPECT_EQ(r.out, "") << c.keys;
@@ -115,7 +104,7 @@ TEST_F(Unattended, FileSizeLimitFailsTheCopy) {
 }
 
 TEST_F(Unattended, WrongKeyNameIsACommandLineError) {
-    fetest::Result r = run("y,Enterr");
+    fetest::Result r = runKeys("y,Enterr");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("keldinst: --keys: unknown key 'Enterr' (", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;

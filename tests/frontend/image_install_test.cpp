@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/support/bin_cue_builder.h"
 #include "tests/support/iso_builder.h"
@@ -19,23 +20,11 @@ namespace fs = std::filesystem;
 const char *const SAMPLE_FILES[] = {"ASHFALL.DAT", "FONT.BIN",  "KELD.CFG",
                                     "LEVELS.PAK",  "MUSIC.DAT", "README.TXT"};
 
-class ImageInstall : public testing::Test {
+class ImageInstall : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root, hd;
-    void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-        root = fetest::makeTempDir();
-        hd = root + "/hd";
-        fs::create_directories(hd);
-    }
-    void TearDown() override {
-        if (!root.empty()) fetest::removeTree(root);
-    }
     // Installs from image and checks the result against the sample's tree.
     void installAndCompare(const std::string &image) {
-        fetest::Result r = fetest::run({keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom",
-                                        "D=" + image, "--drive", "C=" + hd});
+        fetest::Result r = runKeys("y,Enter,Enter,Enter", image);
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> installed;
         for (const auto &e : fs::directory_iterator(hd + "/KELD"))

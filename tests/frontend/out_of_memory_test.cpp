@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/frontend/pty_run.h"
 #include "tests/support/iso_builder.h"
@@ -106,19 +107,16 @@ bool buildHugeDirectoryImage(const std::string &root, const std::string &image, 
     return true;
 }
 
-class OutOfMemory : public testing::Test {
+class OutOfMemory : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root, hd, small, huge;
+    std::string small, huge;
     void SetUp() override {
 #ifdef UNDER_ASAN
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow: "
                         "no address-space limit leaves a run room to start";
 #endif
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-        root = fetest::makeTempDir();
-        hd = root + "/hd";
-        fs::create_directories(hd);
+        KeldinstRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         small = root + "/small.iso";
         huge = root + "/huge.iso";
         std::string error;
@@ -128,15 +126,10 @@ class OutOfMemory : public testing::Test {
         ASSERT_TRUE(buildHugeDirectoryImage(root, huge, &count, &error)) << error;
         ASSERT_GT(count, 170000);
     }
-    void TearDown() override {
-        fetest::removeTree(root);
-    }
 
     fetest::Result install(const std::string &image) {
         fs::remove_all(hd + "/KELD");
-        return fetest::run({keldinst, "--keys", "y,Enter,Enter,Enter", "--cdrom", "D=" + image,
-                            "--drive", "C=" + hd},
-                           {}, 60000, setAddressSpaceLimit);
+        return runKeys("y,Enter,Enter,Enter", image, {}, 60000, setAddressSpaceLimit);
     }
 };
 

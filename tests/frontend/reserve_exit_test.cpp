@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/child.h"
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/short_read_mount.h"
@@ -37,21 +38,18 @@ long long diskBytes(const std::string &path) {
     return stat(path.c_str(), &st) == 0 ? (long long)st.st_blocks * 512 : -1;
 }
 
-TEST(ReservedSpace, IsGivenBackWhenTheProgramEndsByASignal) {
-    std::string keldinst = fetest::keldinstPath();
-    if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+using ReservedSpace = fetest::KeldinstRun;
+
+TEST_F(ReservedSpace, IsGivenBackWhenTheProgramEndsByASignal) {
     if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
-    std::string root = fetest::makeTempDir();
-    std::string hd = root + "/hd", image = root + "/cd.iso";
-    fs::create_directories(hd);
-    fs::create_directories(root + "/cd/KELDINST");
+    std::string image = root + "/cd.iso";
+    fs::create_directories(cd + "/KELDINST");
     // 40 MiB of zeros claimed, 12 MiB of the image left: the file is not
     // read at all, and no copy of it may take more than the image holds.
-    fetest::writeFile(root + "/cd/KELDINST/BIG.DAT", "");
-    fs::resize_file(root + "/cd/KELDINST/BIG.DAT", uintmax_t(40 * MIB));
+    fetest::writeFile(cd + "/KELDINST/BIG.DAT", "");
+    fs::resize_file(cd + "/KELDINST/BIG.DAT", uintmax_t(40 * MIB));
     std::string error;
-    ASSERT_TRUE(iso_test::buildImage(root + "/cd", image, iso_test::ImageOptions(), &error))
-        << error;
+    ASSERT_TRUE(iso_test::buildImage(cd, image, iso_test::ImageOptions(), &error)) << error;
     fs::resize_file(image, uintmax_t(IMAGE));
     const std::string target = hd + "/KELD/BIG.DAT";
     struct Case {
@@ -80,7 +78,6 @@ TEST(ReservedSpace, IsGivenBackWhenTheProgramEndsByASignal) {
         EXPECT_EQ(fs::file_size(target), 0u);
         EXPECT_LE(diskBytes(target), k.leftAtMost) << "signal " << k.sig;
     }
-    fetest::removeTree(root);
 }
 
 // The same in a run without a terminal (--keys): the copy of a large file
@@ -88,12 +85,8 @@ TEST(ReservedSpace, IsGivenBackWhenTheProgramEndsByASignal) {
 // whose reads past 8 MiB wait until it is told to go on), with space
 // reserved ahead of what is written; a terminating signal and each crash
 // signal give the reserve back, the program dying of the signal.
-TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
-    std::string keldinst = fetest::keldinstPath();
-    if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-    std::string root = fetest::makeTempDir();
-    std::string hd = root + "/hd", cd = root + "/cd", mnt = root + "/mnt";
-    fs::create_directories(hd);
+TEST_F(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
+    std::string mnt = root + "/mnt";
     fs::create_directories(cd + "/KELDINST");
     fs::create_directories(mnt);
     fetest::writeFile(cd + "/KELDINST/BIG.DAT", "");
@@ -102,10 +95,7 @@ TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
     const int signals[] = {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGSYS, SIGTRAP, SIGFPE, SIGILL};
     {
         short_read::ShortReadMount mount(cd, mnt, nullptr, 8 * MIB);
-        if (!mount.mounted()) {
-            fetest::removeTree(root);
-            GTEST_SKIP() << "no FUSE file system here: " << mount.why();
-        }
+        if (!mount.mounted()) GTEST_SKIP() << "no FUSE file system here: " << mount.why();
         for (int sig : signals) {
             SCOPED_TRACE("signal " + std::to_string(sig));
             fs::remove_all(hd + "/KELD");
@@ -148,7 +138,6 @@ TEST(ReservedSpace, IsGivenBackWhenAnUnattendedRunEndsByASignal) {
                 << "the reserve was not given back";
         }
     }
-    fetest::removeTree(root);
 }
 
 } // namespace

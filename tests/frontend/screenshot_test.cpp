@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/picture.h"
 #include "tests/frontend/process.h"
 
@@ -40,28 +41,24 @@ const std::map<char, uint32_t> legend = {
     {'W', 0xFFFFFF}, // bright white
 };
 
-class Screenshot : public testing::Test {
+class Screenshot : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root, cd, hd, png;
+    std::string png;
 
     void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+        KeldinstRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         if (!fs::exists("/usr/share/consolefonts/default8x16.psf.gz"))
             GTEST_SKIP() << "the console fonts (console-data) are not installed";
-        root = fetest::makeTempDir();
-        cd = root + "/cd";
-        hd = root + "/hd";
         png = root + "/shot.png";
-        fs::create_directories(hd);
-        fs::copy(fetest::sourceDir() + "/samples/cd", cd, fs::copy_options::recursive);
+        copySampleCd();
     }
-    void TearDown() override { fetest::removeTree(root); }
 
-    fetest::Result run(std::vector<std::string> args) {
-        std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd, "--drive", "C=" + hd};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return fetest::run(argv);
+    // keldinst on the sample CD and the hard disk, then args.
+    fetest::Result run(std::vector<std::string> args, int timeoutMs = 10000,
+                       const fetest::ChildSetup &setup = {}) {
+        args.insert(args.begin(), drives.begin(), drives.end());
+        return KeldinstRun::run(args, timeoutMs, setup);
     }
     fetest::Picture picture() {
         fetest::Picture p;
@@ -442,10 +439,8 @@ TEST_F(Screenshot, APictureThatCannotBeWritten) {
     };
     for (auto &c : cases) {
         fetest::writeFile(png, old);
-        std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd,      "--drive", "C=" + hd,
-                                         "--keys", "n",       "--screenshot", c.name};
         rlim_t limit = c.sizeLimit;
-        fetest::Result r = fetest::run(argv, {}, 10000, [limit] {
+        fetest::Result r = run({"--keys", "n", "--screenshot", c.name}, 10000, [limit] {
             struct rlimit rl = {limit, limit};
             if (limit) setrlimit(RLIMIT_FSIZE, &rl);
         });
@@ -464,9 +459,7 @@ TEST_F(Screenshot, APipeIsWrittenOnlyWhenSomethingReadsIt) {
     std::string fifo = root + "/shot.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::vector<std::string> args = {"--keys", "n", "--screenshot", fifo};
-    std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd, "--drive", "C=" + hd};
-    argv.insert(argv.end(), args.begin(), args.end());
-    fetest::Result r = fetest::run(argv, {}, 5000);
+    fetest::Result r = run(args, 5000);
     EXPECT_EQ(r.status, 2) << "-1: it waited for a reader";
     EXPECT_EQ(r.err, "keldinst: " + fifo + ": nothing reads this pipe\n");
 
@@ -488,7 +481,7 @@ TEST_F(Screenshot, APipeIsWrittenOnlyWhenSomethingReadsIt) {
             usleep(2000);
         }
     });
-    r = fetest::run(argv, {}, 10000);
+    r = run(args);
     ended = true;
     drain.join();
     close(reader);
@@ -562,10 +555,9 @@ TEST_F(Screenshot, AFontThatCannotBeReadStopsTheRunAtStart) {
             skipped += std::string(c.what) + ": the sanitizers' checks need free descriptors. ";
             continue;
         }
-        std::vector<std::string> argv = {keldinst, "--cdrom", "D=" + cd,      "--drive", "C=" + hd,
-                                         "--keys", "y",       "--screenshot", png};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        fetest::Result r = fetest::run(argv, {}, 10000, c.setup);
+        std::vector<std::string> args = {"--keys", "y", "--screenshot", png};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        fetest::Result r = run(args, 10000, c.setup);
         if (r.status == 77) {
             skipped += std::string(c.what) + ": no mount namespace of its own here. ";
             continue;
@@ -616,9 +608,7 @@ TEST_F(Screenshot, TheDirectoryThatRefusesIsNamed) {
     };
     std::string skipped;
     for (auto &c : cases) {
-        fetest::Result r = fetest::run({keldinst, "--cdrom", "D=" + cd, "--drive", "C=" + hd,
-                                        "--keys", "y", "--screenshot", c.name},
-                                       {}, 10000, c.setup);
+        fetest::Result r = run({"--keys", "y", "--screenshot", c.name}, 10000, c.setup);
         if (r.status == 126) {
             skipped = c.name + ": root cannot give up its right over file modes here";
             continue;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/frontend/pty_run.h"
 #include "tests/frontend/vterm_screen.h"
@@ -53,19 +54,12 @@ fetest::ChildSetup setup(bool nonBlocking) {
     };
 }
 
-class StalledTerminal : public testing::Test {
+class StalledTerminal : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root;
-    std::vector<std::string> drives;
     void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-        root = fetest::makeTempDir();
-        fs::create_directories(root + "/hd");
-        fs::copy(fetest::sourceDir() + "/samples/cd", root + "/cd", fs::copy_options::recursive);
-        drives = {"--cdrom", "D=" + root + "/cd", "--drive", "C=" + root + "/hd"};
+        KeldinstRun::SetUp();
+        copySampleCd();
     }
-    void TearDown() override { fetest::removeTree(root); }
 
     // Resizes the terminal count times, to 81x26 and back to 80x25 in
     // turn, pauseMs after each: every one a full redraw of the terms

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/picture.h"
 #include "tests/frontend/process.h"
 #include "tests/frontend/pty_run.h"
@@ -26,16 +27,20 @@ namespace {
 namespace fs = std::filesystem;
 using fetest::Tmux;
 
-TEST(TerminalScreenshot, CtrlF12WritesTheNextFreePicture) {
-    std::string keldinst = fetest::keldinstPath();
-    if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+// The hard disk and a CD of one file, in the folder the picture goes to.
+class TerminalScreenshot : public fetest::KeldinstRun {
+  protected:
+    void SetUp() override {
+        KeldinstRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!fs::exists("/usr/share/consolefonts/default8x16.psf.gz"))
+            GTEST_SKIP() << "the console fonts (console-data) are not installed";
+        fetest::writeFile(cd + "/KELDINST/A.DAT", "data");
+    }
+};
+
+TEST_F(TerminalScreenshot, CtrlF12WritesTheNextFreePicture) {
     if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
-    if (!fs::exists("/usr/share/consolefonts/default8x16.psf.gz"))
-        GTEST_SKIP() << "the console fonts (console-data) are not installed";
-    std::string root = fetest::makeTempDir();
-    fs::create_directories(root + "/hd");
-    fs::create_directories(root + "/cd/KELDINST");
-    fetest::writeFile(root + "/cd/KELDINST/A.DAT", "data");
     // keldinst-1.png is taken already.
     fetest::writeFile(root + "/keldinst-1.png", "someone else's");
     {
@@ -60,7 +65,6 @@ TEST(TerminalScreenshot, CtrlF12WritesTheNextFreePicture) {
     // The terms screen's red, not the desktop's backdrop.
     EXPECT_EQ(p.at(4, 4), 0xAA0000u);
     EXPECT_FALSE(fs::exists(root + "/keldinst-3.png"));
-    fetest::removeTree(root);
 }
 
 // Answers fanotify's permission events: every open in the directory is
@@ -135,25 +139,13 @@ class OpenHold {
 // the open let go. The program dies of the signal, and no file of the
 // picture is left in the directory, neither an empty keldinst-1.png nor a
 // temporary file.
-TEST(TerminalScreenshot, ASignalWhileThePictureIsMadeLeavesNoFile) {
-    std::string keldinst = fetest::keldinstPath();
-    if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
-    if (!fs::exists("/usr/share/consolefonts/default8x16.psf.gz"))
-        GTEST_SKIP() << "the console fonts (console-data) are not installed";
-    std::string root = fetest::makeTempDir();
-    fs::create_directories(root + "/hd");
-    fs::create_directories(root + "/cd/KELDINST");
-    fetest::writeFile(root + "/cd/KELDINST/A.DAT", "data");
+TEST_F(TerminalScreenshot, ASignalWhileThePictureIsMadeLeavesNoFile) {
     {
         OpenHold hold(root);
-        if (!hold.ready()) {
-            fetest::removeTree(root);
-            GTEST_SKIP() << "no permission events here (root only): " << hold.why();
-        }
-        fetest::PtyRun run(
-            keldinst, {"--cdrom", "D=" + root + "/cd", "--drive", "C=" + root + "/hd"}, [root] {
-                if (chdir(root.c_str()) != 0) _exit(126);
-            });
+        if (!hold.ready()) GTEST_SKIP() << "no permission events here (root only): " << hold.why();
+        fetest::PtyRun run(keldinst, drives, [root = root] {
+            if (chdir(root.c_str()) != 0) _exit(126);
+        });
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor("any other key will exit")) << run.output();
         ASSERT_TRUE(run.type("\033[24;5~")); // Ctrl-F12, as xterm sends it
@@ -168,7 +160,6 @@ TEST(TerminalScreenshot, ASignalWhileThePictureIsMadeLeavesNoFile) {
     for (const auto &e : fs::directory_iterator(root))
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"cd", "hd"}));
-    fetest::removeTree(root);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "frontend/options.h"
 #include "platform/dosfs/attributes.h"
+#include "tests/frontend/keldinst_run.h"
 #include "tests/frontend/process.h"
 #include "tests/support/iso_builder.h"
 
@@ -35,24 +36,18 @@ struct Step {
 // A CD with \KELDINST holding the sample's files, a subdirectory and a
 // hidden file; a hard disk; and the script that runs keldinst on them in
 // the pane and notes its exit status and the terminal's modes.
-class TerminalTest : public testing::Test {
+class TerminalTest : public fetest::KeldinstRun {
   protected:
-    std::string keldinst, root, cd, hd;
     bool hiddenMarked = false;
 
     void SetUp() override {
-        keldinst = fetest::keldinstPath();
-        if (keldinst.empty()) GTEST_SKIP() << "keldinst is not built";
+        KeldinstRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
-        root = fetest::makeTempDir();
-        cd = root + "/cd";
-        hd = root + "/hd";
-        fs::create_directories(hd);
-        fs::copy(fetest::sourceDir() + "/samples/cd", cd, fs::copy_options::recursive);
+        copySampleCd();
         std::string error;
         hiddenMarked = vpc::setHostAttributes(cd + "/KELDINST/DISC.ID", 0x02, &error);
     }
-    void TearDown() override { fetest::removeTree(root); }
 
     std::string script(const std::string &args, const std::string &prefix = "") {
         return "ulimit -c 0\n"
@@ -66,8 +61,9 @@ class TerminalTest : public testing::Test {
                "printf 'after\\n'\n"
                "exec sleep 120\n";
     }
-    std::string drives(const std::string &cdLetter = "D") { return drives(cdLetter, cd); }
-    std::string drives(const std::string &cdLetter, const std::string &disc) {
+    // The drive options as words of the script.
+    std::string driveLine(const std::string &cdLetter = "D") { return driveLine(cdLetter, cd); }
+    std::string driveLine(const std::string &cdLetter, const std::string &disc) {
         return "--cdrom " + cdLetter + "=" + disc + " --drive C=" + hd;
     }
     // Sends each step's key in turn and waits for its text.
@@ -117,7 +113,7 @@ class TerminalTest : public testing::Test {
     // keldinst with nothing at later as its CD: "Drive not ready", until
     // disc (a folder or an image) is moved there and Retry installs from it.
     void installOnceTheDiscIsIn(const std::string &disc, const std::string &later) {
-        Tmux t(script(drives("D", later)));
+        Tmux t(script(driveLine("D", later)));
         ASSERT_TRUE(toTargetPrompt(t));
         ASSERT_TRUE(press(t, {{"Enter", "Drive not ready"}}));
         fs::rename(disc, later);
@@ -150,7 +146,7 @@ class TerminalTest : public testing::Test {
 };
 
 TEST_F(TerminalTest, TermsScreenWithItsColours) {
-    Tmux t(script(drives()));
+    Tmux t(script(driveLine()));
     ASSERT_TRUE(t.started());
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
     std::string text = t.capture();
@@ -184,7 +180,7 @@ TEST_F(TerminalTest, TermsScreenWithItsColours) {
 // ahead of the terms screen: the screen waits, and F1 then refuses (at the
 // drive prompt that a Y taken would lead to, F1 does nothing).
 TEST_F(TerminalTest, KeyTypedBeforeTheStartDoesNotAnswerTheTerms) {
-    Tmux t(script(drives(), "while [ ! -e \"$D/go\" ]; do sleep 0.02; done\n"));
+    Tmux t(script(driveLine(), "while [ ! -e \"$D/go\" ]; do sleep 0.02; done\n"));
     ASSERT_TRUE(t.waitForText("before")) << t.capture();
     t.sendKeys({"y"});
     // Echoed by the terminal in its line mode: the key waits in its input.
@@ -198,7 +194,7 @@ TEST_F(TerminalTest, KeyTypedBeforeTheStartDoesNotAnswerTheTerms) {
 }
 
 TEST_F(TerminalTest, MonochromeAdapterShowsNoColours) {
-    Tmux t(script("--adapter mda " + drives()));
+    Tmux t(script("--adapter mda " + driveLine()));
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
     auto rows = fetest::parseCapture(t.capture(true));
     ASSERT_GE(rows.size(), 25u);
@@ -214,14 +210,14 @@ TEST_F(TerminalTest, MonochromeAdapterShowsNoColours) {
 
 // --time in the terminal as well: the desktop's clock starts at it.
 TEST_F(TerminalTest, TheClockStartsAtTheTimeGiven) {
-    Tmux t(script("--time 21:30 " + drives()));
+    Tmux t(script("--time 21:30 " + driveLine()));
     ASSERT_TRUE(toSourcePrompt(t));
     EXPECT_TRUE(t.waitForText(" 9:30pm")) << t.capture();
     cancel(t);
 }
 
 TEST_F(TerminalTest, WholeInstallationByKeys) {
-    Tmux t(script(drives("E")));
+    Tmux t(script(driveLine("E")));
     ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
     ASSERT_TRUE(press(t, {{"y", "Enter the letter for your CD-ROM Drive"}}));
     // The cursor stands in the edit field.
@@ -267,7 +263,7 @@ class ImageTerminalTest : public TerminalTest {
 };
 
 TEST_F(ImageTerminalTest, WholeInstallationFromAnImage) {
-    Tmux t(script(drives("D", image)));
+    Tmux t(script(driveLine("D", image)));
     ASSERT_TRUE(toTargetPrompt(t));
     ASSERT_TRUE(press(t, {{"Enter", "Installation Successful."}}));
     t.sendKeys({"Enter"});
@@ -301,7 +297,7 @@ TEST_F(ImageTerminalTest, DamagedImageIsAReadFault) {
     size_t at = bytes.find(first);
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(truncate(image.c_str(), off_t(at + 10)), 0);
-    Tmux t(script(drives("D", image)));
+    Tmux t(script(driveLine("D", image)));
     ASSERT_TRUE(toTargetPrompt(t));
     ASSERT_TRUE(press(t, {{"Enter", "Read fault"},
                           {"r", "Read fault"},
@@ -313,7 +309,7 @@ TEST_F(ImageTerminalTest, DamagedImageIsAReadFault) {
 }
 
 TEST_F(TerminalTest, EscAtThePromptCancels) {
-    Tmux t(script(drives()));
+    Tmux t(script(driveLine()));
     ASSERT_TRUE(toSourcePrompt(t));
     cancel(t);
     if (HasFatalFailure()) return;
@@ -324,7 +320,7 @@ TEST_F(TerminalTest, EscAtThePromptCancels) {
 // F1 in the line editor beeps: one bell for the one tone. The beep
 // throws away what is typed meanwhile, so the test types until a key counts.
 TEST_F(TerminalTest, BeepRingsTheBellOnce) {
-    Tmux t(script(drives()));
+    Tmux t(script(driveLine()));
     ASSERT_TRUE(toSourcePrompt(t));
     EXPECT_EQ(t.bells(), 0);
     t.sendKeys({"F1"});
@@ -343,7 +339,7 @@ TEST_F(TerminalTest, BeepRingsTheBellOnce) {
 // reads them as "not Y".
 TEST_F(TerminalTest, CtrlKeysReachTheProgram) {
     for (const char *key : {"C-c", "C-\\"}) {
-        Tmux t(script(drives()));
+        Tmux t(script(driveLine()));
         ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
         t.sendKeys({key});
         EXPECT_EQ(status(t), 255) << key;
@@ -356,7 +352,7 @@ TEST_F(TerminalTest, SignalsFromOutsideRestoreTheTerminal) {
     // The rest end the program by default, the real-time ones included.
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGPIPE, SIGIO, SIGPWR,
                     SIGSTKFLT, SIGUSR1, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
-        Tmux t(script(drives()));
+        Tmux t(script(driveLine()));
         ASSERT_TRUE(t.waitForText(TERMS_PROMPT)) << t.capture();
         ASSERT_EQ(kill(pid(t), sig), 0);
         EXPECT_EQ(status(t), 128 + sig) << "signal " << sig;
@@ -369,7 +365,7 @@ TEST_F(TerminalTest, SignalsFromOutsideRestoreTheTerminal) {
 // whole screen drawn again.
 TEST_F(TerminalTest, StopAndContinue) {
     std::string launch =
-        "sh -c 'echo $$ > \"$D/pid\"; exec \"$0\" \"$@\"' " + keldinst + " " + drives() + "\n";
+        "sh -c 'echo $$ > \"$D/pid\"; exec \"$0\" \"$@\"' " + keldinst + " " + driveLine() + "\n";
     Tmux t("set -m\n"
            "printf 'before\\n'\n"
            "stty -g > \"$D/stty.before\"\n" +
@@ -401,7 +397,7 @@ TEST_F(TerminalTest, StopAndContinue) {
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItGrows) {
-    Tmux t(script(drives()), 60, 20);
+    Tmux t(script(driveLine()), 60, 20);
     ASSERT_TRUE(t.waitForText("80x25")) << t.capture();
     EXPECT_NE(t.capture().find("60x20"), std::string::npos);
     t.resize(80, 25);
@@ -413,7 +409,7 @@ TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItGrows) {
 // Without UTF-8 the frame is drawn with the terminal's line drawing and
 // everything else in ASCII.
 TEST_F(TerminalTest, NonUtf8LocaleDrawsLinesWithoutMojibake) {
-    Tmux t(script(drives()), 80, 25, {"LC_ALL=C", "LANG=C"});
+    Tmux t(script(driveLine()), 80, 25, {"LC_ALL=C", "LANG=C"});
     ASSERT_TRUE(toSourcePrompt(t));
     // Nothing but ASCII reaches the terminal; the lines come from its
     // alternate character set (between SO and SI).
@@ -443,7 +439,7 @@ TEST_F(TerminalTest, WrongCommandLineLeavesTheTerminalAlone) {
         {"--drive C=" + root + "/missing",
          "keldinst: drive C: " + root + "/missing: No such file or directory"},
         {"--rows 43 --adapter mda", "keldinst: 43 rows need an EGA or VGA adapter"},
-        {drives() + " > \"$D/out\"", "keldinst: standard input and output must be a terminal"},
+        {driveLine() + " > \"$D/out\"", "keldinst: standard input and output must be a terminal"},
     };
     for (auto &c : cases) {
         Tmux t(script(c.args));
@@ -483,7 +479,7 @@ TEST_F(TerminalTest, HardDiskSwappedForALinkStaysTheDisk) {
     std::string other = root + "/other";
     fs::create_directories(other + "/KELD");
     fetest::writeFile(other + "/KELD/KELD.CFG", "PRECIOUS");
-    Tmux t(script(drives()));
+    Tmux t(script(driveLine()));
     ASSERT_TRUE(toTargetPrompt(t));
     fs::rename(hd, root + "/hd.old");
     fs::create_directory_symlink("other", hd);
@@ -499,7 +495,7 @@ TEST_F(TerminalTest, HardDiskSwappedForALinkStaysTheDisk) {
 // ignored as the shell left it: the copy fails in its box, and the
 // program ends as after a full disk.
 TEST_F(TerminalTest, FileSizeLimitFailsTheCopyInItsBox) {
-    Tmux t(script(drives(), "trap '' XFSZ\nulimit -f 20\n"));
+    Tmux t(script(driveLine(), "trap '' XFSZ\nulimit -f 20\n"));
     ASSERT_TRUE(toTargetPrompt(t));
     ASSERT_TRUE(press(t, {{"Enter", "Error copying file!"}, {"Enter", "Installation Failed."}}));
     t.sendKeys({"Enter"});
