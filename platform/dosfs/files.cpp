@@ -167,6 +167,14 @@ int16_t parseTarget(const char *path, Target *t, int16_t badName) {
     return t->name.empty() ? badName : 0;
 }
 
+// The medium of t's drive and the directory t names an entry in, for a
+// call that changes it (create, delete).
+Outcome openTargetDirectory(const Target &t, Medium **m, MediumDir *dir) {
+    Outcome o = currentMedium(t.path.drive, true, m);
+    if (o.failed()) return o;
+    return (*m)->openDirectory(t.path.dir, true, dir);
+}
+
 // Starts a read or a write: sets *done to 0 and, when the handle is open
 // for that transfer, puts its drive in *drive and returns 0; otherwise it
 // returns the error.
@@ -272,10 +280,8 @@ int16_t dosCreate(const char *path, uint16_t attributes, uint16_t *handle) {
     std::unique_ptr<MediumFile> file;
     err = dosAttempts(FaultOp::Create, t.path.drive, [&] {
         Medium *m = nullptr;
-        Outcome o = currentMedium(t.path.drive, true, &m);
-        if (o.failed()) return o;
         MediumDir dir;
-        o = m->openDirectory(t.path.dir, true, &dir);
+        Outcome o = openTargetDirectory(t, &m, &dir);
         if (o.failed()) return o;
         if (!m->writable()) return criticalError(CRIT_WRITE_PROTECTED, true);
         DosEntry e;
@@ -376,10 +382,8 @@ int16_t dosDelete(const char *path) {
     if (err) return err;
     return dosAttempts(FaultOp::Delete, t.path.drive, [&] {
         Medium *m = nullptr;
-        Outcome o = currentMedium(t.path.drive, true, &m);
-        if (o.failed()) return o;
         MediumDir dir;
-        o = m->openDirectory(t.path.dir, true, &dir);
+        Outcome o = openTargetDirectory(t, &m, &dir);
         if (o.failed()) return o;
         DosEntry e;
         bool found = false;
