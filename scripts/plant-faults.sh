@@ -6,12 +6,26 @@
 #   find: text as it stands in the file (its first occurrence)
 #   replace: the faulty text
 # separated by blank lines ("⏎" in a text stands for a line break); "#"
-# starts a comment line. Too slow for CI.
-#   bash scripts/plant-faults.sh [LIST] [-- CTEST ARGS...]
+# starts a comment line. The tests include the DOSBox scenarios, which
+# alone run INSTALL.COM: the emulator's package is installed in the
+# scratch copy (copied from tests/dosbox/node_modules, or by npm ci), and
+# the sweep refuses to run without them. Too slow for CI.
+#   bash scripts/plant-faults.sh [--only N[-M][,...]] [LIST] [-- CTEST ARGS...]
+# --only plants only the faults of those numbers (from 1, in the list's
+# order, as the report numbers them).
 set -eu
 cd "$(dirname "$0")/.."
 tree=$PWD
 list=scripts/planted-faults.txt
+only=""
+if [ "${1:-}" = "--only" ]; then
+  only=${2:-}
+  if ! [[ $only =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]]; then
+    echo "plant-faults.sh: --only takes fault numbers and ranges, such as 3,10-12" >&2
+    exit 2
+  fi
+  shift 2
+fi
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then list=$1; shift; fi
 [ "${1:-}" = "--" ] && shift
 if [ ! -f "$list" ]; then
@@ -28,19 +42,34 @@ echo "scratch copy in $scratch"
 mkdir "$scratch/src"
 git ls-files -z --cached --others --exclude-standard | tar -C "$tree" --null -T - -cf - |
   tar -C "$scratch/src" -xf -
+# The DOSBox scenarios' emulator: not in git, so not in the copy.
+if [ -f tests/dosbox/node_modules/emulators/package.json ]; then
+  cp -a tests/dosbox/node_modules "$scratch/src/tests/dosbox/"
+else
+  (cd "$scratch/src/tests/dosbox" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi
 # The preset faults: the tests, built in build-faults/ of the copy.
 cd "$scratch/src"
 cmake --preset faults >/dev/null
+if ! ctest --test-dir build-faults -N -R '^dosbox\.scenarios$' | grep -q "Total Tests: 1"; then
+  echo "plant-faults.sh: the DOSBox scenarios are not set up (node, nasm and the emulator's" >&2
+  echo "package are needed: bash scripts/setup.sh); without them no fault in INSTALL.COM is seen" >&2
+  exit 2
+fi
 cmake --build --preset faults -j "$jobs" >/dev/null
-if ! ctest --preset faults -j "$jobs" "$@" >"$scratch/baseline.log"; then
+if ! ctest --preset faults -j "$jobs" --timeout 120 "$@" >"$scratch/baseline.log"; then
   echo "the unchanged tree fails its tests:"
   grep -E "\*\*\*|\(Failed\)" "$scratch/baseline.log"
   exit 1
 fi
 
-python3 - "$list" "$scratch" "$jobs" "$@" <<'PY'
+python3 - "$list" "$scratch" "$jobs" "$only" "$@" <<'PY'
 import os, subprocess, sys
-listfile, scratch, jobs, ctest_args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+listfile, scratch, jobs, only, ctest_args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+wanted = set()
+for part in filter(None, only.split(",")):
+    first, _, last = part.partition("-")
+    wanted.update(range(int(first), int(last or first) + 1))
 src = os.path.join(scratch, "src")
 faults, cur = [], {}
 for line in open(listfile, encoding="utf-8").read().splitlines() + [""]:
@@ -54,7 +83,11 @@ for line in open(listfile, encoding="utf-8").read().splitlines() + [""]:
     key, _, value = line.partition(": ")
     cur[key.strip()] = value.replace("⏎", "\n")
 caught, survived, broken = [], [], []
+planted = 0
 for n, f in enumerate(faults, 1):
+    if wanted and n not in wanted:
+        continue
+    planted += 1
     path = os.path.join(src, f["file"])
     original = open(path, encoding="utf-8").read()
     label = f"{n:3d} {f['file']}: {' '.join(f['find'].split())} -> {' '.join(f['replace'].split())}"
@@ -82,7 +115,7 @@ for n, f in enumerate(faults, 1):
             print("SURVIVED ", label, flush=True)
     finally:
         open(path, "w", encoding="utf-8").write(original)
-print(f"\n{len(faults)} planted: {len(caught)} caught, {len(survived)} survived, "
+print(f"\n{planted} planted: {len(caught)} caught, {len(survived)} survived, "
       f"{len(broken)} not applied")
 for s in survived:
     print("survived:", s)

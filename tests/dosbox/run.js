@@ -169,10 +169,11 @@ async function screenAfterExit(session, font, vpc) {
     "  DOSBox shows:", ...screen.readText(font, shot).map((r) => "  |" + r)];
 }
 
-// A test program of its own in DOSBox, with keys pressed once its screen
-// shows a text; its check reads what it wrote.
+// A test program of its own in DOSBox (a CD's files beside it on drive
+// D), with keys pressed once its screen shows a text; its check reads what
+// it wrote.
 async function runProgram(font, s) {
-  const drives = { c: {}, d: Object.fromEntries(s.programs.map((p) => [p, program(p)])) };
+  const drives = { c: {}, d: { ...(s.cd || {}), ...Object.fromEntries(s.programs.map((p) => [p, program(p)])) } };
   const session = await Session.start(drives, statusLadder(s.command), { cpu: s.cpu });
   const failures = [];
   try {

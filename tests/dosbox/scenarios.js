@@ -14,20 +14,21 @@ const sourceFiles = {
 };
 const cd = (files) => Object.fromEntries(Object.entries(files).map(([n, b]) => [`KELDINST/${n}`, b]));
 
-// Every source file is in C:\KELD, byte for byte, and nothing else.
-async function installedExactly(session) {
+// Every source file is in C:\<folder>, byte for byte, and nothing else.
+async function copiedExactly(session, folder) {
   const failures = [];
-  const listed = (await session.list("c/KELD")) || [];
+  const listed = (await session.list(`c/${folder}`)) || [];
   const names = listed.map((e) => e.name).sort();
   const want = Object.keys(sourceFiles).sort();
-  if (names.join(",") !== want.join(",")) failures.push(`C:\\KELD holds ${names.join(", ") || "nothing"}, want ${want.join(", ")}`);
+  if (names.join(",") !== want.join(",")) failures.push(`C:\\${folder} holds ${names.join(", ") || "nothing"}, want ${want.join(", ")}`);
   for (const name of want) {
     if (!names.includes(name)) continue;
-    const got = await session.read(`c/KELD/${name}`);
-    if (!got.equals(sourceFiles[name])) failures.push(`C:\\KELD\\${name}: ${got.length} bytes differ from the source's ${sourceFiles[name].length}`);
+    const got = await session.read(`c/${folder}/${name}`);
+    if (!got.equals(sourceFiles[name])) failures.push(`C:\\${folder}\\${name}: ${got.length} bytes differ from the source's ${sourceFiles[name].length}`);
   }
   return failures;
 }
+const installedExactly = (session) => copiedExactly(session, "KELD");
 
 async function nothingInstalled(session) {
   return (await session.list("c/KELD")) ? ["C:\\KELD was created"] : [];
@@ -209,16 +210,19 @@ all.push({
   },
 });
 
-all.push({
-  name: "refused below a whole segment",
-  programs: ["MEMHOLD.COM", "INSTALL.COM"],
-  command: "D:\\MEMHOLD.COM 0F00\r\nD:\\INSTALL.COM > E:\\OUT.TXT",
-  status: 255,
-  check: async (s) => {
-    const text = (await s.read("e/OUT.TXT")).toString();
-    return text === "Not enough memory\r\n" ? [] : [`INSTALL.COM wrote "${text.trim()}"`];
-  },
-});
+// Left 1000h paragraphs, the program finds them less its environment: a
+// few paragraphs short of the segment.
+for (const paragraphs of ["0F00", "1000"])
+  all.push({
+    name: `refused below a whole segment (${paragraphs}h paragraphs left)`,
+    programs: ["MEMHOLD.COM", "INSTALL.COM"],
+    command: `D:\\MEMHOLD.COM ${paragraphs}\r\nD:\\INSTALL.COM > E:\\OUT.TXT`,
+    status: 255,
+    check: async (s) => {
+      const text = (await s.read("e/OUT.TXT")).toString();
+      return text === "Not enough memory\r\n" ? [] : [`INSTALL.COM wrote "${text.trim()}"`];
+    },
+  });
 for (const [paragraphs, what] of [
   ["1030", "no stream buffers"],
   ["10C0", "stream buffers of 1 KiB"],
@@ -238,6 +242,7 @@ const SLOT_STACK_BYTES = 768;
 const MAIN_STACK_BYTES = 2048;
 const STACK_MARGIN_BYTES = 128;
 function stackFits(depth, size, what) {
+  if (depth === 0) return [`${what} was never used, or its depth not measured`];
   return depth + STACK_MARGIN_BYTES <= size ? [] : [`${what} is ${depth} bytes deep, of ${size}`];
 }
 // A figure a scenario reports beside its result.
@@ -274,6 +279,7 @@ const raised = [
   "1Bh: AX=1234 others kept, screen restored",
   "23h: AX=1234 others kept, screen restored",
   "1Ch foreign stack: AX=1234 others kept, screen changed",
+  "interrupt flag: cleared by cli, set by sti",
 ];
 all.push({
   name: "24h, 1Bh, 23h and 1Ch raised by hand",
@@ -297,6 +303,42 @@ all.push({
       ...stackFits(critical, SLOT_STACK_BYTES, "the critical-error handler's stack"),
       ...stackFits(tick, SLOT_STACK_BYTES, "the clock's stack"),
     ];
+  },
+});
+
+// The copy benchmark's programs (bench/dos/) do what they time: the bare
+// loop copies every file whole, the feeder's keys make INSTALL.COM install
+// them, DOSCALLS.COM and PERFILE.COM print a figure for each of their
+// steps; every time is a count of microseconds or nanoseconds.
+const perFileSteps = ["fullPath", "target path", "wclear", "progress line", "its format", "its print", "its cells",
+  "open rb, close", "heap block", "find next", "bare DOS open, close", "copy of an empty file", "its DOS calls, bare"];
+all.push({
+  name: "the copy benchmark's programs",
+  programs: ["BARECOPY.COM", "FEEDER.COM", "INSTALL.COM", "DOSCALLS.COM", "PERFILE.COM"],
+  cd: cd(sourceFiles),
+  command: ["D:\\BARECOPY.COM > E:\\BARE.TXT", "D:\\FEEDER.COM > E:\\FEED.TXT", "D:\\DOSCALLS.COM > E:\\CALLS.TXT",
+    "D:\\PERFILE.COM > E:\\STEPS.TXT"].join("\r\n"),
+  status: 0,
+  check: async (s) => {
+    const text = async (name) => ((await s.exists(`e/${name}`)) ? (await s.read(`e/${name}`)).toString() : "");
+    const failures = [...(await copiedExactly(s, "BARE")), ...(await installedExactly(s))];
+    for (const [file, label] of [["BARE.TXT", "bare"], ["FEED.TXT", "install"]]) {
+      const m = (await text(file)).match(new RegExp(`^${label} (\\d+)\r\n$`));
+      if (!m || +m[1] <= 0 || +m[1] > 60e6) failures.push(`${file}: "${(await text(file)).trim()}", not "${label}" and a time`);
+    }
+    const calls = (await text("CALLS.TXT")).split("\r\n").filter(Boolean);
+    const callLine = (what) => new RegExp(`^${what}: platform \\d+ ns, bare \\d+ ns, added -?\\d+ ns a call$`);
+    // The two calls' costs, then the stream plan the platform chose from them.
+    const planLine = /^stream plan: .*buffers of \d+ bytes, (moves by (XMS|string moves|none)|not measured)$/;
+    if (calls.length !== 3 || !callLine("get drive").test(calls[0]) || !callLine("write").test(calls[1]) ||
+        !planLine.test(calls[2]))
+      failures.push("DOSCALLS.COM printed:", ...calls);
+    const steps = (await text("STEPS.TXT")).split("\r\n").filter(Boolean);
+    const stepNames = steps.map((l) => (l.match(/^(.*): \d+ ns$/) || [])[1]);
+    if (stepNames.join("|") !== perFileSteps.join("|")) failures.push("PERFILE.COM printed:", ...steps);
+    const left = ((await s.list("c")) || []).map((e) => e.name).filter((n) => n.startsWith("PERFILE"));
+    if (left.length) failures.push(`PERFILE.COM left ${left.join(", ")} behind`);
+    return failures;
   },
 });
 

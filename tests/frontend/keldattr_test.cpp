@@ -172,4 +172,31 @@ TEST_F(Keldattr, AnswersHelpAndVersionAsKeldinstDoes) {
     }
 }
 
+// What it cannot do: a command line without files, an unknown letter
+// (status 2, nothing done), and a file it cannot reach (status 1), after
+// which the files named after it still get their attributes.
+TEST_F(Keldattr, RefusesWhatItCannotDo) {
+    if (!keepsAttributes()) GTEST_SKIP() << "the file system keeps no user extended attributes";
+    std::string file = dir + "/F.TXT";
+    fetest::writeFile(file, "f");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // its start
+    } cases[] = {
+        {{"h"}, 2, "keldattr: ATTRIBUTES and at least one FILE wanted"},
+        {{}, 2, "keldattr: ATTRIBUTES and at least one FILE wanted"},
+        {{"hx", file}, 2, "keldattr: unknown attribute 'x'"},
+        {{"h", dir + "/NONE.TXT", file}, 1, "keldattr: "},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv{keldattr};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        fetest::Result r = fetest::run(argv, {}, 5000);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    }
+    EXPECT_EQ(storedAttributes(file), "0x02") << "the file after the one it could not reach";
+}
+
 } // namespace

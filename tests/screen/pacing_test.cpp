@@ -1,11 +1,16 @@
 // Every access of the cell writers to text memory on a snowing adapter
 // waits for the start of a retrace with interrupts masked, one access per
 // retrace, and leaves interrupts enabled; on the other adapters the
-// writers go straight to memory without reading the status port.
+// writers go straight to memory without reading the status port. The
+// table of writers holds every function of the screen module that reads
+// or writes video memory itself, as its sources show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/api/bios.h"
@@ -14,6 +19,7 @@
 #include "screen/screen.h"
 #include "tests/support/adapter_names.h"
 #include "tests/support/harness.h"
+#include "tests/support/video_writers.h"
 
 namespace {
 
@@ -28,6 +34,8 @@ const uint8_t blockCells[] = {'a', 0x1F, 'b', 0x1F, 'c', 0x1F, 'd', 0x1F};
 const Writer writers[] = {
     {"vputc", 1, [] { vputc('x'); }},
     {"vputs", 3, [] { vputs("abc"); }},
+    {"vputrun", 5, [] { vputrun("runs!", 5, 0x4F); }},
+    {"vputcn", 4, [] { vputcn('-', 4); }},
     {"vputcell", 1, [] { vputcell(0x1F41); }},
     {"vputattr", 1, [] { vputattr(0x4F); }},
     {"vputattrn", 4, [] { vputattrn(0x4F, 4); }},
@@ -80,6 +88,35 @@ std::vector<PacingCase> pacingCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Pacing, testing::ValuesIn(pacingCases()));
+
+// Every function of the system's folders that reads or writes video memory
+// itself: one of the screen module's is in the table above; one elsewhere
+// is paced by a test of its own folder, named here.
+TEST(PacingTable, HoldsEveryWriterTheSourcesHave) {
+    const video_writers::Writer pacedElsewhere[] = {
+        {"clockPaint", "hooks/clocktick.cpp"}, // ClockAdapters, tests/hooks/clock_test.cpp
+    };
+    std::ifstream list(std::string(KELD_SOURCE_DIR) + "/freestanding.txt");
+    std::vector<std::string> folders;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#') folders.push_back(line);
+    ASSERT_FALSE(folders.empty()) << "no system folders in freestanding.txt";
+    size_t found = 0;
+    for (const std::string &folder : folders)
+        for (const video_writers::Writer &w : video_writers::inFolder(KELD_SOURCE_DIR, folder)) {
+            found++;
+            if (folder == "screen") {
+                EXPECT_TRUE(std::any_of(std::begin(writers), std::end(writers),
+                                        [&](const Writer &t) { return w.function == t.name; }))
+                    << w.function << " (" << w.file << ") writes video memory: not in the table";
+            } else {
+                EXPECT_TRUE(std::find(std::begin(pacedElsewhere), std::end(pacedElsewhere), w) !=
+                            std::end(pacedElsewhere))
+                    << w.function << " (" << w.file << ") writes video memory: no pacing test";
+            }
+        }
+    EXPECT_GT(found, 0u) << "no writer found in the sources: the search is broken";
+}
 
 // The probe itself: an access with no wait, or with interrupts open, counts
 // as snow; so does a second access in the same retrace, and one made after

@@ -11,9 +11,14 @@
 // show sizes that are not true), and reads all of it all the same.
 // With --fixed-times, every entry shows the same times, whatever is done
 // to it, as a file system with coarse times may show them.
+// With --rewrite-at BYTES, the first read reaching past that offset first
+// rewrites its file in the source, every byte from that offset on
+// inverted: a file that changes between the first and the last piece of
+// one read of its reader (mount with -o attr_timeout=0 for the reader to
+// see the new times at once).
 //
-//   short_read_fs [--fixed-times] [--stall-at BYTES] [--size zero|half] SOURCE MOUNTPOINT
-//                 [FUSE OPTIONS]
+//   short_read_fs [--fixed-times] [--stall-at BYTES] [--size zero|half] [--rewrite-at BYTES]
+//                 SOURCE MOUNTPOINT [FUSE OPTIONS]
 //   (in the foreground)
 #define FUSE_USE_VERSION 31
 
@@ -39,6 +44,8 @@ long long stallAt = -1;
 enum class Sizes { True, Zero, Half } sizes = Sizes::True;
 bool fixedTimes = false;
 const time_t FIXED_TIME = 981173106; // 3 February 2001, 04:05:06 UTC
+long long rewriteAt = -1;
+bool rewritten = false;
 
 std::string under(const char *path) {
     return source + path;
@@ -71,8 +78,28 @@ int openFile(const char *path, struct fuse_file_info *fi) {
     return 0;
 }
 
-int readFile(const char *, char *buf, size_t size, off_t offset, struct fuse_file_info *fi) {
+// The source of path with every byte from rewriteAt on inverted, in place.
+void rewrite(const char *path) {
+    int fd = open(under(path).c_str(), O_RDWR);
+    if (fd < 0) return;
+    std::vector<char> bytes(1 << 16);
+    for (off_t at = rewriteAt;;) {
+        ssize_t n = pread(fd, bytes.data(), bytes.size(), at);
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; i++)
+            bytes[size_t(i)] = char(~bytes[size_t(i)]);
+        if (pwrite(fd, bytes.data(), size_t(n), at) != n) break;
+        at += n;
+    }
+    close(fd);
+}
+
+int readFile(const char *path, char *buf, size_t size, off_t offset, struct fuse_file_info *fi) {
     size = std::min(size, MOST_PER_READ);
+    if (rewriteAt >= 0 && !rewritten && offset + (long long)size > rewriteAt) {
+        rewritten = true;
+        rewrite(path);
+    }
     if (stallAt >= 0 && offset + (long long)size > stallAt) {
         struct stat st;
         while (stat((source + ".go").c_str(), &st) != 0)
@@ -100,6 +127,8 @@ int main(int argc, char **argv) {
     while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
         if (std::strcmp(argv[1], "--stall-at") == 0)
             stallAt = std::atoll(argv[2]);
+        else if (std::strcmp(argv[1], "--rewrite-at") == 0)
+            rewriteAt = std::atoll(argv[2]);
         else if (std::strcmp(argv[1], "--size") == 0 && std::strcmp(argv[2], "zero") == 0)
             sizes = Sizes::Zero;
         else if (std::strcmp(argv[1], "--size") == 0 && std::strcmp(argv[2], "half") == 0)
@@ -112,7 +141,7 @@ int main(int argc, char **argv) {
     }
     if (bad || argc < 3) {
         std::fprintf(stderr, "usage: short_read_fs [--fixed-times] [--stall-at BYTES] "
-                             "[--size zero|half] SOURCE "
+                             "[--size zero|half] [--rewrite-at BYTES] SOURCE "
                              "MOUNTPOINT [FUSE OPTIONS]\n");
         return 2;
     }

@@ -41,10 +41,12 @@ class ShortReadMount {
     // options: FUSE's -o options, or null; stallAt: reads reaching past
     // that offset wait until the file go appears beside source (-1: none);
     // sizes: "zero" or "half", the size every file shows, or null (true);
-    // fixedTimes: every entry shows the same times, whatever is done to it.
+    // fixedTimes: every entry shows the same times, whatever is done to it;
+    // rewriteAt: the first read reaching past that offset inverts its
+    // file's bytes from there on first (-1: none).
     ShortReadMount(const std::string &source, const std::string &mountPoint,
                    const char *options = nullptr, long long stallAt = -1,
-                   const char *sizes = nullptr, bool fixedTimes = false)
+                   const char *sizes = nullptr, bool fixedTimes = false, long long rewriteAt = -1)
         : at_(mountPoint) {
         if (!shortReadFs) {
             why_ = "built without libfuse3";
@@ -74,6 +76,10 @@ class ShortReadMount {
             if (sizes) {
                 args.push_back("--size");
                 args.push_back(sizes);
+            }
+            if (rewriteAt >= 0) {
+                args.push_back("--rewrite-at");
+                args.push_back(std::to_string(rewriteAt));
             }
             args.push_back(source);
             args.push_back(at_);

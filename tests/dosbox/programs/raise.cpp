@@ -9,6 +9,7 @@
 // tick (1Ch) from the foreign stack. Each line of standard output
 // tells whether AX came back as wanted, the other registers as they were,
 // and the screen as before (but for the tick, which paints the clock);
+// one more whether the platform's cli and sti change the interrupt flag;
 // the last gives the deepest use of the critical-error handler's and the
 // clock's own stacks and of the main stack.
 #include "dialog/msgbox.h"
@@ -117,6 +118,14 @@ Regs markedRegs(uint16_t ax) {
     return r;
 }
 
+const uint16_t FLAG_INTERRUPT = 0x0200;
+
+uint16_t flagsNow(void) {
+    uint16_t flags;
+    asm volatile("pushfw\n\tpopw %0" : "=r"(flags));
+    return flags;
+}
+
 bool othersKept(const Regs &r, uint16_t di) {
     return r.x.bx == 0x1111 && r.x.cx == 0x2222 && r.x.dx == 0x3333 && r.x.si == 0x4444 &&
            r.x.di == di && r.x.bp == 0x5555;
@@ -175,6 +184,16 @@ extern "C" [[noreturn]] void programMain(void) {
     r.x.di = 0x6666;
     raiseTickOnForeignStack(&r);
     report("1Ch foreign stack", r, 0x6666);
+
+    // The interrupt flag as the platform's disableInterrupts and
+    // enableInterrupts leave it.
+    disableInterrupts();
+    bool cleared = !(flagsNow() & FLAG_INTERRUPT);
+    enableInterrupts();
+    bool set = (flagsNow() & FLAG_INTERRUPT) != 0;
+    formatText(line, sizeof line, "interrupt flag: %s by cli, %s by sti\r\n",
+               cleared ? "cleared" : "kept", set ? "set" : "left clear");
+    out(line);
 
     formatText(line, sizeof line, "24h stack %u bytes, 1Ch stack %u bytes, main stack %u bytes\r\n",
                handlerStackDepth(criticalErrorHandler), handlerStackDepth(clockTick),
