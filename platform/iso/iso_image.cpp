@@ -4,6 +4,8 @@
 // this one changed.
 #include <cdio/iso9660.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +59,43 @@ bool sameHostFile(const struct stat &a, const struct stat &b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+namespace {
+
+// Opens the image (or drive) at path read-only without hanging on it.
+// Without followLinks a symbolic link anywhere in the path, not only its
+// last part, is refused with ELOOP, as a folder disc's path is: the path is
+// resolved once with no links to what it names, and that is opened.
+int openImagePath(const std::string &path, bool followLinks) {
+    const int flags = O_RDONLY | O_CLOEXEC;
+    if (followLinks) return openWithoutHanging(AT_FDCWD, path.c_str(), flags);
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = uint64_t(O_PATH | O_CLOEXEC);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long at = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    // Without openat2 (an old kernel, or a filter refusing it): at least
+    // the last part is no link.
+    if (at < 0 && (errno == ENOSYS || errno == EPERM))
+        at = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    if (at < 0) return -1;
+    struct stat st;
+    if (fstat(int(at), &st) != 0 || S_ISLNK(st.st_mode)) {
+        close(int(at));
+        errno = ELOOP;
+        return -1;
+    }
+    // The link in /proc is what the path named, whatever is put there now.
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", int(at));
+    int fd = openWithoutHanging(AT_FDCWD, self, flags);
+    int err = errno;
+    close(int(at));
+    errno = err;
+    return fd;
+}
+
+} // namespace
+
 std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *error, std::string *why,
                                          bool followLinks) {
     auto fail = [&](IsoError e, const char *reason) {
@@ -66,8 +105,7 @@ std::shared_ptr<IsoImage> IsoImage::open(const std::string &path, IsoError *erro
     };
     std::shared_ptr<IsoImage> image(new IsoImage);
     image->handle_ = new Handle;
-    int fd = openWithoutHanging(AT_FDCWD, path.c_str(),
-                                O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    int fd = openImagePath(path, followLinks);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
             return fail(IsoError::NotFound, "not found");

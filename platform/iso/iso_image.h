@@ -49,7 +49,8 @@ class IsoImage {
     // Opens the image (or drive) at path read-only and checks its primary
     // volume descriptor and root directory record. On failure, nullptr with the
     // kind in *error and a short reason (no path in it) in *why. Without
-    // followLinks, a symbolic link at path is NotFound.
+    // followLinks, a symbolic link at path, or in a folder above it, is
+    // NotFound.
     static std::shared_ptr<IsoImage> open(const std::string &path, IsoError *error,
                                           std::string *why, bool followLinks = true);
     ~IsoImage();

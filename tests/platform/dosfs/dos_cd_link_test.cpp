@@ -3,7 +3,8 @@
 // the drive never follows, so it holds no disc (the "drive not ready" box,
 // not an error of the path), wherever the link points; once a folder is
 // back in the link's place, its disc is read. Each change at the parent
-// and at the grandparent of the path, with change notices and without.
+// and at the grandparent of the path, for a folder disc and an image,
+// with change notices and without.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/platform/dosfs/dos_fixture.h"
+#include "tests/support/iso_builder.h"
 
 namespace {
 
@@ -35,11 +37,27 @@ void PrintTo(const AboveChange &c, std::ostream *out) {
     *out << c.name;
 }
 
+bool isImage(const std::string &path) {
+    return fs::path(path).extension() == ".iso";
+}
+
+// A disc at path whose KELDINST\GAME.DAT holds text: a folder, or an image
+// where the path names one.
+void discAt(const std::string &path, const std::string &text) {
+    std::string tree = isImage(path) ? path + ".tree" : path;
+    fs::create_directories(tree + "/KELDINST");
+    std::ofstream(tree + "/KELDINST/GAME.DAT") << text;
+    if (!isImage(path)) return;
+    std::string error;
+    EXPECT_TRUE(iso_test::buildImage(tree, path, iso_test::ImageOptions(), &error)) << error;
+    fs::remove_all(tree);
+}
+
 // Another disc at where/<the rest of the drive's path below above>.
 void anotherDiscAt(const std::string &where, const std::string &above, const std::string &cd) {
     std::string rest = cd.substr(above.size());
-    fs::create_directories(where + rest + "/KELDINST");
-    std::ofstream(where + rest + "/KELDINST/GAME.DAT") << "second disc";
+    fs::create_directories(fs::path(where + rest).parent_path());
+    discAt(where + rest, "second disc");
 }
 
 const AboveChange CHANGES[] = {
@@ -82,10 +100,12 @@ const AboveChange CHANGES[] = {
      "second disc"},
 };
 
-// The change, how many folders above the drive's path it is made at, and
-// whether change notices are on.
-class LinkAbove : public DosTest,
-                  public testing::WithParamInterface<std::tuple<AboveChange, int, bool>> {
+// The change, how many folders above the drive's path it is made at, the
+// drive's path below the test's folder (a folder or an image), and whether
+// change notices are on.
+class LinkAbove
+    : public DosTest,
+      public testing::WithParamInterface<std::tuple<AboveChange, int, const char *, bool>> {
   protected:
     void TearDown() override {
         vpc::useChangeNotices(true);
@@ -128,12 +148,18 @@ class LinkAbove : public DosTest,
 };
 
 TEST_P(LinkAbove, IsNoDiscAtTheNextCall) {
-    const auto &[c, levels, notices] = GetParam();
+    const auto &[c, levels, drivePath, notices] = GetParam();
     vpc::useChangeNotices(notices);
-    std::string cd = map('E', vpc::DriveKind::CdRom, true, "top/media/cd");
-    // A name in lower case is looked up in its folder, which is then held
-    // open between calls.
-    writeHost(cd + "/KELDINST/game.dat", "first disc");
+    std::string cd = root_ + "/" + drivePath;
+    if (isImage(cd)) {
+        fs::create_directories(fs::path(cd).parent_path());
+        discAt(cd, "first disc");
+    } else {
+        // A name in lower case is looked up in its folder, which is then
+        // held open between calls.
+        writeHost(cd + "/KELDINST/game.dat", "first disc");
+    }
+    map('E', vpc::DriveKind::CdRom, false, drivePath);
     hookCriticalErrors();
     for (int i = 0; i < 12; i++)
         ASSERT_EQ(readGame(), "first disc");
@@ -155,11 +181,13 @@ TEST_P(LinkAbove, IsNoDiscAtTheNextCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, LinkAbove,
-    testing::Combine(testing::ValuesIn(CHANGES), testing::Values(1, 2), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<AboveChange, int, bool>> &info) {
+    testing::Combine(testing::ValuesIn(CHANGES), testing::Values(1, 2),
+                     testing::Values("top/media/cd", "top/media/cd.iso"), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<AboveChange, int, const char *, bool>> &info) {
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == 1 ? "_AtTheParent" : "_AtTheGrandparent") +
-               (std::get<2>(info.param) ? "_Notices" : "_NoNotices");
+               (isImage(std::get<2>(info.param)) ? "_Image" : "_Folder") +
+               (std::get<3>(info.param) ? "_Notices" : "_NoNotices");
     });
 
 } // namespace
