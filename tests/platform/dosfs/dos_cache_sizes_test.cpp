@@ -17,6 +17,7 @@
 
 namespace {
 
+using dos_test::createWith;
 using dos_test::DosTest;
 using dos_test::readDos;
 namespace fs = std::filesystem;
@@ -77,14 +78,6 @@ class PastTheCaches
     void TearDown() override {
         vpc::useChangeNotices(true);
         DosTest::TearDown();
-    }
-    static int16_t createWith(const char *path, const std::string &data) {
-        uint16_t h, done = 0;
-        int16_t err = dosCreate(path, 0, &h);
-        if (err) return err;
-        err = dosWrite(h, data.data(), uint16_t(data.size()), &done);
-        int16_t closed = dosClose(h);
-        return err ? err : closed;
     }
 };
 

@@ -172,6 +172,16 @@ inline int16_t readAllDos(const char *path, std::string *data) {
     return err;
 }
 
+// Writes data to a new DOS file; the DOS error of the first call that fails.
+inline int16_t createWith(const char *path, const std::string &data) {
+    uint16_t h, done = 0;
+    int16_t err = dosCreate(path, 0, &h);
+    if (err) return err;
+    err = dosWrite(h, data.data(), uint16_t(data.size()), &done);
+    int16_t closed = dosClose(h);
+    return err ? err : closed;
+}
+
 // Deterministic contents, different for each seed.
 inline std::string bytesOf(size_t size, uint32_t seed) {
     return testkit::patternBytes<std::string>(size, seed);

@@ -20,23 +20,13 @@
 
 namespace {
 
+using dos_test::createWith;
 using dos_test::DosTest;
 namespace fs = std::filesystem;
 
 const uint8_t FAIL = 3;
 
-class HeldDrive : public DosTest {
-  protected:
-    // Writes data to a new DOS file; the DOS error of the first call that fails.
-    static int16_t createWith(const char *path, const std::string &data) {
-        uint16_t h, done = 0;
-        int16_t err = dosCreate(path, 0, &h);
-        if (err) return err;
-        err = dosWrite(h, data.data(), uint16_t(data.size()), &done);
-        int16_t closed = dosClose(h);
-        return err ? err : closed;
-    }
-};
+class HeldDrive : public DosTest {};
 
 // While a file is copied, the disk's directory is moved aside and a link
 // to another directory, which has a KELD of its own, takes its name. The

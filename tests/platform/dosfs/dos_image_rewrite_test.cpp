@@ -24,27 +24,7 @@ namespace fs = std::filesystem;
 const uint8_t RETRY = 1, FAIL = 3;
 const uint16_t READ_FAULT = 11;
 
-class ImageRewritten : public DosTest {
-  protected:
-    // The whole file through long reads of 64 KiB; the DOS error of the
-    // first that fails.
-    static int16_t readAll(const char *path, std::string *data) {
-        uint16_t h = 0;
-        int16_t err = dosOpen(path, 0, &h);
-        if (err) return err;
-        data->clear();
-        std::string buf(65536, '\0');
-        for (;;) {
-            uint32_t done = 0;
-            err = dosReadLong(h, buf.data(), uint32_t(buf.size()), &done);
-            if (err) break;
-            data->append(buf, 0, done);
-            if (done < buf.size()) break;
-        }
-        dosClose(h);
-        return err;
-    }
-};
+class ImageRewritten : public DosTest {};
 
 TEST_F(ImageRewritten, InsideOneReadIsAReadFault) {
     const std::string big = bytesOf(70001, 4);
@@ -80,7 +60,7 @@ TEST_F(ImageRewritten, InsideOneReadIsAReadFault) {
         ASSERT_NE(rewritten, big) << "the image did not change";
         std::string whole;
         critical_.answers.clear();
-        EXPECT_EQ(readAll("E:\\KELDINST\\BIG.BIN", &whole), 0);
+        EXPECT_EQ(dos_test::readAllDos("E:\\KELDINST\\BIG.BIN", &whole), 0);
         EXPECT_TRUE(whole == rewritten) << "the file opened again is not the image as it is now";
         machine_.reset();
         vpc::unmapAllDrives();

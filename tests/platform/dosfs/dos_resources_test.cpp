@@ -18,6 +18,7 @@
 
 namespace {
 
+using dos_test::createWith;
 using dos_test::DosTest;
 using dos_test::readDos;
 namespace fs = std::filesystem;
@@ -49,14 +50,6 @@ std::string describe(const std::map<int, std::string> &fds) {
 
 class Resources : public DosTest {
   protected:
-    static int16_t createWith(const char *path, const std::string &data) {
-        uint16_t h, done = 0;
-        int16_t err = dosCreate(path, 0, &h);
-        if (err) return err;
-        err = dosWrite(h, data.data(), uint16_t(data.size()), &done);
-        int16_t closed = dosClose(h);
-        return err ? err : closed;
-    }
     // The descriptors that point into a disc taken out (below taken_).
     std::map<int, std::string> intoTakenDiscs() const {
         std::map<int, std::string> out;
